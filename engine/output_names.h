@@ -1,0 +1,15 @@
+// Names of the output files of one input file.
+#pragma once
+
+#include <string>
+
+#include "settings.h"
+
+// odir + file_prefix + suffix, plain concatenation.
+std::string output_name(const OutputNames& names, const std::string& suffix);
+
+// Sample file of population j (counted from 1): kind is "_Fis" or "_Fst".
+std::string sample_file_name(const OutputNames& names, const std::string& kind, int j);
+
+// The output prefix derived from an input file name when option "o" is not given.
+std::string derive_prefix(const std::string& file_name);

@@ -2,6 +2,7 @@
 // counts and the quantile summary statistics computed from them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,11 +21,11 @@ struct ObservedData {
     int32_t I = 0;  // loci
     int32_t J = 0;  // populations
     // MAX_POPS x MAX_LOCI records, population p, locus i at p * MAX_LOCI + i.
-    std::vector<LocusSample> pop_target = std::vector<LocusSample>(size_t(MAX_POPS) * MAX_LOCI);
+    std::vector<LocusSample> pop_target = std::vector<LocusSample>(std::size_t(MAX_POPS) * MAX_LOCI);
     // Statistic c of population j at j * K + c, K the number of statistics of the kind.
     std::vector<double> target_fis = std::vector<double>(MAX_STATS);
     std::vector<double> target_fst = std::vector<double>(MAX_STATS);
 
-    const LocusSample& at(int p, int i) const { return pop_target[size_t(p) * MAX_LOCI + i]; }
-    LocusSample& at(int p, int i) { return pop_target[size_t(p) * MAX_LOCI + i]; }
+    const LocusSample& at(int p, int i) const { return pop_target[std::size_t(p) * MAX_LOCI + i]; }
+    LocusSample& at(int p, int i) { return pop_target[std::size_t(p) * MAX_LOCI + i]; }
 };

@@ -1,0 +1,101 @@
+#include "command_line.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <sstream>
+
+#include "counts.h"
+
+namespace {
+
+const char* const usage_lines[] = {
+    "",
+    "Usage: ",
+    "",
+    " -help        Prints this help ",
+    " -nfis 15     Number of stats for Fis, default is 15 ",
+    " -nfst 25     Number of stats for Fst, default is 25 ",
+    " -n 5000      Number of output data sets, default is 5000 ",
+    " -ar 0.005    Acceptance ratio in ABC algorithm, default is 0.005 ",
+    " -nprocs 2    Number of processors used, default is 1 ",
+    " -o alleles   Output file prefix, default is input file without the extention ",
+    " -od .        Output directory, default is the same as program file  ",
+    " -s stats.txt Statistics file, no statistics output by default",
+    " -hpdi 0.95   HDPI percentage if -s is defined, 0.95 by default ",
+    " -keep        Keep output files with simulated summary statistics ",
+    " -convert     Convert data as codominant markers based on Fis estimates ",
+    " -bh          Minimum total nb of indivs with a band, default is 1 for AFLP ",
+    " -bf          Minimum total nb of indivs without a band, default is 0 for AFLP ",
+    " alleles.txt  Name of the input file ",
+    "",
+};
+
+const char* const flag_names[] = {"help", "keep", "convert"};
+const char* const option_names[] = {"nfis", "nfst", "n", "ar", "o", "od", "s", "hpdi", "bh", "bf", "nprocs"};
+
+std::string text(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+void copy_int(AnyOption& opt, const char* name, int& setting) {
+    if (const char* value = opt.getValue(name)) setting = option_int(value);
+}
+
+}  // namespace
+
+void declare_command_line(AnyOption& opt) {
+    opt.noPOSIX();
+    for (const char* line : usage_lines) opt.addUsage(line);
+    for (const char* name : flag_names) opt.setFlag(name);
+    for (const char* name : option_names) opt.setOption(name);
+}
+
+// Like atoi, but a number beyond the range of int is clamped instead of
+// being undefined.
+int option_int(const char* text) {
+    errno = 0;
+    const long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+double option_real(const char* text) { return std::strtod(text, nullptr); }
+
+void apply_options(AnyOption& opt, RunSettings& settings) {
+    copy_int(opt, "nfis", settings.nb_class_fis);
+    copy_int(opt, "nfst", settings.nb_class_fst);
+    copy_int(opt, "n", settings.nb_final);
+    copy_int(opt, "nprocs", settings.nb_procs);
+    if (const char* value = opt.getValue("ar")) settings.ratio = option_real(value);
+    if (const char* value = opt.getValue("s")) {
+        settings.stats_given = true;
+        settings.stats_prefix = value;
+    }
+    if (const char* value = opt.getValue("hpdi")) settings.hpdi_pc = static_cast<float>(option_real(value));
+    copy_int(opt, "bh", settings.bias_hidden);
+    copy_int(opt, "bf", settings.bias_fixed);
+    settings.keep = opt.getFlag("keep");
+    settings.convert = opt.getFlag("convert");
+}
+
+std::string check_settings(const RunSettings& s) {
+    if (s.nb_procs < 1) return "-nprocs " + std::to_string(s.nb_procs) + ": at least one worker thread is needed";
+    if (s.nb_class_fis < 0) return "-nfis " + std::to_string(s.nb_class_fis) + ": the number of statistics cannot be negative";
+    if (s.nb_class_fst < 0) return "-nfst " + std::to_string(s.nb_class_fst) + ": the number of statistics cannot be negative";
+    if (!(s.ratio > 0.0 && s.ratio < 1.0)) return "-ar " + text(s.ratio) + ": the acceptance ratio must lie strictly between 0 and 1";
+    if (s.nb_final < s.nb_class_fis + 1 || s.nb_final < s.nb_class_fst + 1)
+        return "-n " + std::to_string(s.nb_final) + ": at least one more accepted value than statistics of each kind is needed";
+    const long long nb_pilot = pilot_replicates(s.nb_final, s.ratio);
+    if (nb_pilot < 1 || nb_pilot > INT_MAX)
+        return "-n " + std::to_string(s.nb_final) + " with -ar " + text(s.ratio) +
+               " gives " + std::to_string(nb_pilot) + " pilot replicates (from 1 to " + std::to_string(INT_MAX) + " can be run)";
+    const long long index = threshold_index(nb_pilot, s.ratio);
+    if (index < 0 || index >= nb_pilot)
+        return "-ar " + text(s.ratio) + ": the acceptance threshold falls outside the pilot run";
+    if (!(s.hpdi_pc >= 0.0f)) return "-hpdi: the HPD probability mass cannot be negative";
+    return "";
+}

@@ -1,0 +1,197 @@
+#include "reader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include "failure.h"
+#include "output_names.h"
+#include "quantiles.h"
+
+namespace {
+
+bool ends_with(const std::string& chunk, const std::string& key) {
+    return chunk.size() >= key.size() && chunk.compare(chunk.size() - key.size(), key.size(), key) == 0;
+}
+
+// The integer at the start of `text` (white space skipped, optional sign).
+bool leading_int(const std::string& text, int& value) {
+    std::istringstream in(text);
+    int v = 0;
+    if (!(in >> v)) return false;
+    value = v;
+    return true;
+}
+
+std::string rest_of_line(std::istream& in) {
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// Reads the I locus lines of population p (0-based) after its "[pop]" line.
+std::string read_block(std::istream& in, ObservedData& obs, int population_number) {
+    const int p = population_number - 1;
+    for (int i = 0; i < obs.I; ++i) {
+        std::string line;
+        int locus = 0;
+        const bool ok = static_cast<bool>(std::getline(in, line));
+        std::istringstream fields(line);
+        if (!ok || !(fields >> locus) || locus != i + 1) {
+            std::ostringstream message;
+            message << "Could not find allele count for population " << population_number << " at locus " << i + 1;
+            return message.str();
+        }
+        int value = 0;
+        if (fields >> value) obs.at(p, i).nb_indiv = value;
+        if (fields >> value) obs.at(p, i).nb_band = value;
+    }
+    return "";
+}
+
+}  // namespace
+
+ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check) {
+    ParseResult result;
+    std::string chunk;
+    while (std::getline(in, chunk, '=')) {
+        if (ends_with(chunk, "[loci]")) {
+            leading_int(rest_of_line(in), obs.I);
+            check << "There are " << obs.I << " loci." << std::endl << std::endl;
+            if (obs.I < 1 || obs.I > MAX_LOCI) {
+                result.error = "the number of loci " + std::to_string(obs.I) + " is outside 1.." +
+                               std::to_string(MAX_LOCI);
+                return result;
+            }
+        } else if (ends_with(chunk, "[populations]")) {
+            leading_int(rest_of_line(in), obs.J);
+            check << "There are " << obs.J << " populations." << std::endl << std::endl;
+        } else if (ends_with(chunk, "[pop]")) {
+            int population = 0;
+            if (!leading_int(rest_of_line(in), population)) {
+                result.error = "a \"[pop]=\" line carries no population number";
+                return result;
+            }
+            if (population < 1 || population > MAX_POPS) {
+                result.error = "population number " + std::to_string(population) + " is outside 1.." +
+                               std::to_string(MAX_POPS);
+                return result;
+            }
+            result.block_seen[population - 1] = true;
+            result.error = read_block(in, obs, population);
+            if (!result.error.empty()) {
+                result.missing_locus = true;
+                return result;
+            }
+        }
+    }
+    return result;
+}
+
+std::string check_dimensions(const ObservedData& obs, const ParseResult& parsed, const RunSettings& settings) {
+    if (obs.I < 1) return "no number of loci is given (\"[loci]=\")";
+    if (obs.J < 1 || obs.J > MAX_POPS)
+        return "the number of populations " + std::to_string(obs.J) + " is outside 1.." + std::to_string(MAX_POPS);
+    for (int p = obs.J; p < MAX_POPS; ++p)
+        if (parsed.block_seen[p])
+            return "population number " + std::to_string(p + 1) + " is outside 1.." + std::to_string(obs.J);
+    for (int p = 0; p < obs.J; ++p)
+        if (!parsed.block_seen[p]) return "population " + std::to_string(p + 1) + " has no \"[pop]=\" block";
+    const long long fis_stats = static_cast<long long>(obs.J) * settings.nb_class_fis;
+    const long long fst_stats = static_cast<long long>(obs.J) * settings.nb_class_fst;
+    if (fis_stats > MAX_STATS || fst_stats > MAX_STATS)
+        return std::to_string(obs.J) + " populations with " + std::to_string(settings.nb_class_fis) + " Fis and " +
+               std::to_string(settings.nb_class_fst) + " Fst statistics exceed the " + std::to_string(MAX_STATS) +
+               " statistics of a kind that a run can hold";
+    return "";
+}
+
+std::string check_counts(const ObservedData& obs, const RunSettings& settings) {
+    const long long needed = static_cast<long long>(std::max(settings.bias_hidden, 0)) + std::max(settings.bias_fixed, 0);
+    for (int i = 0; i < obs.I; ++i) {
+        long long scored = 0;
+        for (int p = 0; p < obs.J; ++p) {
+            const LocusSample& s = obs.at(p, i);
+            const std::string where = "population " + std::to_string(p + 1) + ", locus " + std::to_string(i + 1);
+            if (s.nb_indiv < 1) return where + ": " + std::to_string(s.nb_indiv) + " individuals scored (at least 1 needed)";
+            if (s.nb_band < 0 || s.nb_band > s.nb_indiv)
+                return where + ": band count " + std::to_string(s.nb_band) + " is outside 0.." + std::to_string(s.nb_indiv);
+            scored += s.nb_indiv;
+        }
+        if (scored < needed)
+            return "locus " + std::to_string(i + 1) + ": " + std::to_string(scored) +
+                   " individuals scored in all, fewer than the " + std::to_string(needed) +
+                   " that the options -bh and -bf require of a simulated locus";
+    }
+    return "";
+}
+
+void write_check_header(std::ostream& check, const RunSettings& settings, const OutputNames& names) {
+    check << "File to check that the input file is read correctly." << std::endl << std::endl;
+    check << "There are " << settings.nb_class_fis
+          << " quantiles for each population used as summary statistics for Fis." << std::endl;
+    check << "There are " << settings.nb_class_fst
+          << " quantiles for each population used as summary statistics for each Fst." << std::endl;
+    check << "There are " << settings.nb_final << " outputs." << std::endl;
+    check << "Acceptance ration is " << settings.ratio << std::endl << std::endl;
+    check << "Output file names prefix is \"" << names.file_prefix << "\"" << std::endl;
+    check << "Output file directory is \"" << names.odir << "\"" << std::endl;
+    if (settings.stats_given)
+        check << "Output file names prefix for appending statistics is \"" << settings.stats_prefix << "\"" << std::endl
+              << std::endl;
+    check << "Input file is \"" << names.file_name << "\"" << std::endl << std::endl;
+}
+
+void write_check_counts(std::ostream& check, const ObservedData& obs) {
+    check << "Allele counts:" << std::endl;
+    for (int p = 0; p < obs.J; ++p) {
+        for (int i = 0; i < obs.I; ++i)
+            check << "Pop. " << p + 1 << " locus " << i + 1 << " : " << std::setw(3) << obs.at(p, i).nb_indiv << " "
+                  << obs.at(p, i).nb_band << std::endl;
+        check << std::endl;
+    }
+}
+
+void compute_observed_stats(ObservedData& obs, const RunSettings& settings) {
+    std::vector<int> band_total(obs.I, 0), indiv_total(obs.I, 0);
+    for (int i = 0; i < obs.I; ++i)
+        for (int p = 0; p < obs.J; ++p) {
+            band_total[i] += obs.at(p, i).nb_band;
+            indiv_total[i] += obs.at(p, i).nb_indiv;
+        }
+    std::vector<double> values(obs.I);
+    for (int p = 0; p < obs.J; ++p) {
+        for (int i = 0; i < obs.I; ++i)
+            values[i] = double(obs.at(p, i).nb_band) / double(obs.at(p, i).nb_indiv);
+        quantile_stats(values.data(), obs.I, settings.nb_class_fis, &obs.target_fis[size_t(p) * settings.nb_class_fis]);
+    }
+    for (int p = 0; p < obs.J; ++p) {
+        for (int i = 0; i < obs.I; ++i) {
+            const double pooled = double(band_total[i]) / double(indiv_total[i]);
+            const double own = double(obs.at(p, i).nb_band) / double(obs.at(p, i).nb_indiv);
+            values[i] = band_total[i] == 0 ? 0.0 : (own - pooled) / pooled;
+        }
+        quantile_stats(values.data(), obs.I, settings.nb_class_fst, &obs.target_fst[size_t(p) * settings.nb_class_fst]);
+    }
+}
+
+void read_input(std::istream& in, const RunSettings& settings, const OutputNames& names, ObservedData& obs) {
+    const std::string check_name = output_name(names, "_check-input.txt");
+    std::ofstream check(check_name, std::ios::out | std::ios::trunc);
+    if (!check) fail("Could not create the check file \"" + check_name + "\"");
+    write_check_header(check, settings, names);
+
+    const ParseResult parsed = parse_input(in, obs, check);
+    const std::string where = "Input file \"" + names.file_name + "\": ";
+    if (parsed.missing_locus) fail(parsed.error);
+    if (!parsed.error.empty()) fail(where + parsed.error);
+    const std::string dimension_error = check_dimensions(obs, parsed, settings);
+    if (!dimension_error.empty()) fail(where + dimension_error);
+
+    write_check_counts(check, obs);
+    check.close();
+    const std::string count_error = check_counts(obs, settings);
+    if (!count_error.empty()) fail(where + count_error);
+    compute_observed_stats(obs, settings);
+}

@@ -1,0 +1,43 @@
+// Reading an input file of dominant-marker counts: the chunk parser, the
+// check file that echoes what was read, the checks that keep a bad file from
+// reaching the simulation, and the observed summary statistics.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "observed.h"
+#include "settings.h"
+
+// What one parse found out beyond the table itself.
+struct ParseResult {
+    std::string error;            // non-empty: the parse stopped here
+    bool missing_locus = false;   // it stopped at a locus line without the expected locus number
+    std::vector<bool> block_seen = std::vector<bool>(MAX_POPS);  // population p had a "[pop]" block
+};
+
+// Reads the keys "[loci]", "[populations]" and the "[pop]" blocks from `in`
+// into `obs`, writing each dimension's line pair to `check` as it is read.
+// I and J keep their earlier values when a key is missing.
+ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check);
+
+// Checks that a parsed file fits the tables and can be simulated; returns
+// the reason when it does not (empty when it does).
+std::string check_dimensions(const ObservedData& obs, const ParseResult& parsed, const RunSettings& settings);
+std::string check_counts(const ObservedData& obs, const RunSettings& settings);
+
+// Lines 1 to 13 of the check file: the echo of the run settings.
+void write_check_header(std::ostream& check, const RunSettings& settings, const OutputNames& names);
+
+// The "Allele counts:" section of the check file.
+void write_check_counts(std::ostream& check, const ObservedData& obs);
+
+// Per-locus Fis and Fst values of every population reduced to the quantile
+// statistics target_fis and target_fst.
+void compute_observed_stats(ObservedData& obs, const RunSettings& settings);
+
+// The whole read of one input file: check file, parse, checks, statistics.
+// Ends the process with a message and status 1 when the file is unusable.
+void read_input(std::istream& in, const RunSettings& settings, const OutputNames& names, ObservedData& obs);

@@ -1,0 +1,140 @@
+// The engine's command line: option conversions, the settings copy, the
+// start-up refusals, the replicate counts and the output prefix rule.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "counts.h"
+#include "output_names.h"
+
+namespace {
+
+// Parses `args` (without the program name) with the engine's declarations.
+RunSettings settings_from(std::vector<std::string> args) {
+    args.insert(args.begin(), "zorvirun");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    AnyOption opt;
+    declare_command_line(opt);
+    opt.processCommandArgs(static_cast<int>(args.size()), argv.data());
+    RunSettings settings;
+    apply_options(opt, settings);
+    return settings;
+}
+
+}  // namespace
+
+TEST(CommandLineConversion, LeadingNumbersOnly) {
+    struct Case {
+        const char* text;
+        int as_int;
+        double as_real;
+    } cases[] = {
+        {"2x", 2, 2.0},     {"abc", 0, 0.0},   {"  -7", -7, -7.0}, {"+3", 3, 3.0},
+        {"0.9", 0, 0.9},    {"1e-3", 1, 1e-3}, {"", 0, 0.0},       {"99999999999", 2147483647, 99999999999.0},
+        {"-99999999999", -2147483647 - 1, -99999999999.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(option_int(c.text), c.as_int) << c.text;
+        EXPECT_DOUBLE_EQ(option_real(c.text), c.as_real) << c.text;
+    }
+}
+
+TEST(CommandLineSettings, DefaultsAndCopies) {
+    const RunSettings d = settings_from({"in.txt"});
+    EXPECT_EQ(d.nb_class_fis, 15);
+    EXPECT_EQ(d.nb_class_fst, 25);
+    EXPECT_EQ(d.nb_final, 5000);
+    EXPECT_EQ(d.ratio, 0.005);
+    EXPECT_EQ(d.nb_procs, 1);
+    EXPECT_EQ(d.hpdi_pc, 0.95f);
+    EXPECT_EQ(d.bias_hidden, 1);
+    EXPECT_EQ(d.bias_fixed, 0);
+    EXPECT_FALSE(d.stats_given);
+    EXPECT_FALSE(d.keep);
+    EXPECT_FALSE(d.convert);
+
+    const RunSettings s = settings_from({"-nfis", "7", "--nfst=9", "-n", "300", "-ar", "0.05", "-nprocs", "2x",
+                                         "-hpdi", "0.9", "-bh", "abc", "-bf", "3", "-s", "", "-keep", "-convert",
+                                         "-n", "400", "in.txt"});
+    EXPECT_EQ(s.nb_class_fis, 7);
+    EXPECT_EQ(s.nb_class_fst, 9);
+    EXPECT_EQ(s.nb_final, 400);  // the last of a repeated option counts
+    EXPECT_EQ(s.ratio, 0.05);
+    EXPECT_EQ(s.nb_procs, 2);
+    EXPECT_EQ(s.hpdi_pc, 0.9f);
+    EXPECT_EQ(s.bias_hidden, 0);
+    EXPECT_EQ(s.bias_fixed, 3);
+    EXPECT_TRUE(s.stats_given);  // an empty value counts as given
+    EXPECT_EQ(s.stats_prefix, "");
+    EXPECT_TRUE(s.keep);
+    EXPECT_TRUE(s.convert);
+}
+
+TEST(CommandLineSettings, RefusedSettings) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;  // empty: accepted
+    } cases[] = {
+        {{}, ""},
+        {{"-nprocs", "0"}, "at least one worker thread"},
+        {{"-nprocs", "abc"}, "at least one worker thread"},
+        {{"-nfis", "-1"}, "cannot be negative"},
+        {{"-nfst", "-2"}, "cannot be negative"},
+        {{"-ar", "0"}, "strictly between 0 and 1"},
+        {{"-ar", "1"}, "strictly between 0 and 1"},
+        {{"-ar", "-0.5"}, "strictly between 0 and 1"},
+        {{"-ar", "nan"}, "strictly between 0 and 1"},
+        {{"-n", "25"}, "at least one more accepted value"},
+        {{"-n", "26"}, ""},
+        {{"-n", "26", "-nfst", "3", "-nfis", "26"}, "at least one more accepted value"},
+        {{"-n", "30", "-ar", "0.5"}, ""},            // 6 pilot replicates, threshold index 3
+        {{"-n", "30", "-ar", "0.9999"}, ""},         // 3 pilot replicates, index 2
+        {{"-n", "26", "-nfst", "1", "-ar", "0.9"}, ""},
+        {{"-n", "2", "-nfis", "0", "-nfst", "0", "-ar", "0.5"}, "pilot replicates"},  // 0.4 pilot replicates
+        {{"-hpdi", "-0.1"}, "cannot be negative"},
+        {{"-hpdi", "0"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("in.txt");
+        const std::string reason = check_settings(settings_from(args));
+        if (std::string(c.reason).empty())
+            EXPECT_EQ(reason, "") << args[0];
+        else
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << args[0] << " gave: " << reason;
+    }
+}
+
+TEST(CommandLineCounts, ExtendedPrecisionTruncation) {
+    EXPECT_EQ(pilot_replicates(5000, 0.005), 99999);
+    EXPECT_EQ(pilot_replicates(5000, 0.01), 49999);
+    EXPECT_EQ(pilot_replicates(5000, 0.1), 4999);
+    EXPECT_EQ(pilot_replicates(5000, 0.125), 4000);
+    EXPECT_EQ(threshold_index(99999, 0.005), 499);
+    EXPECT_EQ(main_run_minimum(5000, 0.005), 999999);
+    EXPECT_EQ(main_run_minimum(5000, 0.125), 40000);
+}
+
+TEST(CommandLinePrefix, DerivedFromTheInputName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"data/alleles.txt", "alleles"}, {"D:/data/alleles.txt", "alleles"},
+        {"./alleles.txt", "alleles"},    {"alleles", "alleles"},
+        {"alleles.c", "allel"},          {"alleles.dat2", "alleles."},
+        {"a.b", "a.b"},                  {"a.bc", ""},
+        {"/x.txt", "/x"},                {"/alleles", "/alleles"},
+        {".hidden", ".hidden"},          {"../alleles", "all"},
+        {"dir.d/file", ""},              {"D:\\data\\alleles.txt", "D:\\data\\alleles"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(derive_prefix(c.first), c.second) << c.first;
+}
+
+TEST(CommandLineNames, PlainConcatenation) {
+    const OutputNames names{"out", "alleles", "alleles.txt"};
+    EXPECT_EQ(sample_file_name(names, "_Fis", 1), "outalleles_Fis1.txt");
+    EXPECT_EQ(sample_file_name(names, "_Fst", 12), "outalleles_Fst12.txt");
+    EXPECT_EQ(output_name(OutputNames{"", "", "dir.d/file"}, "_Fis3.txt"), "_Fis3.txt");
+}

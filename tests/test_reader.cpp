@@ -1,0 +1,274 @@
+// The input reader: chunk parsing, the check file, the refusals of unusable
+// files and the observed quantile statistics.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reader.h"
+
+namespace {
+
+const char* const example_input =
+    "[loci]=3\n[populations]=2\n[pop]=1\n1 20 5\n2 20 17\n3 19 0\n[pop]=2\n1 18 9\n2 20 20\n3 20 1\n";
+
+struct Parsed {
+    ObservedData obs;
+    ParseResult result;
+    std::string check;
+};
+
+Parsed parse(const std::string& text, int I = 0, int J = 0) {
+    Parsed p;
+    p.obs.I = I;
+    p.obs.J = J;
+    std::istringstream in(text);
+    std::ostringstream check;
+    p.result = parse_input(in, p.obs, check);
+    p.check = check.str();
+    return p;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string slurp(const std::string& name) {
+    std::ifstream in(name);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+}  // namespace
+
+TEST(ReaderParse, ExampleFileFillsTheTable) {
+    Parsed p = parse(example_input);
+    ASSERT_EQ(p.result.error, "");
+    EXPECT_EQ(p.obs.I, 3);
+    EXPECT_EQ(p.obs.J, 2);
+    const int expected[2][3][2] = {{{20, 5}, {20, 17}, {19, 0}}, {{18, 9}, {20, 20}, {20, 1}}};
+    for (int pop = 0; pop < 2; ++pop)
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(p.obs.at(pop, i).nb_indiv, expected[pop][i][0]);
+            EXPECT_EQ(p.obs.at(pop, i).nb_band, expected[pop][i][1]);
+        }
+    EXPECT_EQ(p.check, "There are 3 loci.\n\nThere are 2 populations.\n\n");
+}
+
+TEST(ReaderParse, ChunkAndKeyRules) {
+    // Free text before a key in the same chunk is ignored.
+    EXPECT_EQ(parse("my data, version 2\n[loci]=3\n").obs.I, 3);
+    // A blank before the '=' hides the key.
+    EXPECT_EQ(parse("[loci] =3\n", 7).obs.I, 7);
+    // A '=' inside a comment cuts the chunk; the rest starts the next one.
+    EXPECT_EQ(parse("comment a=b\n[loci]=4 loci\n").obs.I, 4);
+    // A repeated key replaces the earlier value; trailing text is ignored.
+    EXPECT_EQ(parse("[populations]=2\n[populations]=5 pops\n").obs.J, 5);
+    // A missing value keeps what the dimension held.
+    EXPECT_EQ(parse("[populations]=x\n", 0, 9).obs.J, 9);
+}
+
+TEST(ReaderParse, LocusLinesAcceptTrailingTokensAndCarriageReturns) {
+    Parsed p = parse("[loci]=2\r\n[populations]=1\r\n[pop]=1\r\n1 20 5 extra\r\n2 10 3\r\n");
+    ASSERT_EQ(p.result.error, "");
+    EXPECT_EQ(p.obs.at(0, 0).nb_indiv, 20);
+    EXPECT_EQ(p.obs.at(0, 1).nb_band, 3);
+}
+
+TEST(ReaderParse, BlockBeforeLociReadsNoLinesAndSurplusLinesAreIgnored) {
+    Parsed p = parse("[pop]=2\n1 7 7\n[loci]=1\n[populations]=2\n[pop]=1\n1 20 5\n2 30 3\n");
+    ASSERT_EQ(p.result.error, "");
+    EXPECT_EQ(p.obs.at(0, 0).nb_indiv, 20);
+    EXPECT_EQ(p.obs.at(1, 0).nb_indiv, 0);  // the early block's line was a plain chunk
+    EXPECT_TRUE(p.result.block_seen[1]);
+}
+
+TEST(ReaderParse, MissingLocusNamesPopulationAndLocus) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"[loci]=2\n[pop]=2\n2 20 5\n", "Could not find allele count for population 2 at locus 1"},
+        {"[loci]=3\n[pop]=1\n1 20 5\n2 20 5\n[pop]=2\n", "Could not find allele count for population 1 at locus 3"},
+        {"[loci]=2\n[pop]=1\n1 20 5\n", "Could not find allele count for population 1 at locus 2"},
+        {"[loci]=2\n[pop]=1\n\n1 20 5\n", "Could not find allele count for population 1 at locus 1"},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.text);
+        EXPECT_TRUE(p.result.missing_locus) << c.text;
+        EXPECT_EQ(p.result.error, c.message) << c.text;
+    }
+}
+
+TEST(ReaderChecks, UnusableFilesAreRefusedWithTheirReason) {
+    RunSettings settings;
+    struct Case {
+        const char* text;
+        const char* reason;  // a part of the message
+    } cases[] = {
+        {"[populations]=1\n", "no number of loci"},
+        {"[loci]=0\n", "number of loci 0 is outside 1..5000"},
+        {"[loci]=5001\n", "number of loci 5001 is outside 1..5000"},
+        {"[loci]=1\n[pop]=1\n1 5 1\n", "number of populations 0 is outside 1..60"},
+        {"[loci]=1\n[populations]=61\n", "number of populations 61 is outside 1..60"},
+        {"[loci]=1\n[populations]=1\n[pop]=0\n", "population number 0 is outside 1..60"},
+        {"[loci]=1\n[populations]=1\n[pop]=61\n", "population number 61 is outside 1..60"},
+        {"[loci]=1\n[populations]=1\n[pop]=\n", "carries no population number"},
+        {"[loci]=1\n[populations]=1\n[pop]=1\n1 5 1\n[pop]=2\n1 5 1\n", "population number 2 is outside 1..1"},
+        {"[loci]=1\n[populations]=2\n[pop]=2\n1 5 1\n", "population 1 has no \"[pop]=\" block"},
+        {"[loci]=1\n[populations]=1\n[pop]=1\n1 0 0\n", "0 individuals scored"},
+        {"[loci]=1\n[populations]=1\n[pop]=1\n1 5 -1\n", "band count -1 is outside 0..5"},
+        {"[loci]=1\n[populations]=1\n[pop]=1\n1 5 6\n", "band count 6 is outside 0..5"},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.text);
+        std::string reason = p.result.error;
+        if (reason.empty()) reason = check_dimensions(p.obs, p.result, settings);
+        if (reason.empty()) reason = check_counts(p.obs, settings);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << " gave: " << reason;
+    }
+}
+
+TEST(ReaderChecks, StatisticsCapacityAndSimulableLoci) {
+    RunSettings settings;
+    Parsed p = parse("[loci]=1\n[populations]=41\n");
+    for (int j = 0; j < 41; ++j) p.result.block_seen[j] = true;
+    EXPECT_NE(check_dimensions(p.obs, p.result, settings).find("exceed the 1000"), std::string::npos);  // 41 x 25
+    p.obs.J = 40;
+    p.result.block_seen[40] = false;
+    EXPECT_EQ(check_dimensions(p.obs, p.result, settings), "");  // 40 x 25 fits exactly
+
+    // A locus needs max(bh,0) + max(bf,0) individuals scored in all.
+    Parsed q = parse("[loci]=1\n[populations]=2\n[pop]=1\n1 1 0\n[pop]=2\n1 2 0\n");
+    settings.bias_hidden = 2;
+    settings.bias_fixed = 1;
+    EXPECT_EQ(check_counts(q.obs, settings), "");
+    settings.bias_fixed = 2;
+    EXPECT_NE(check_counts(q.obs, settings).find("3 individuals scored in all, fewer than the 4"), std::string::npos);
+    settings.bias_hidden = -5;
+    EXPECT_EQ(check_counts(q.obs, settings), "");
+}
+
+TEST(ReaderCheckFile, ExampleGivesTheDocumentedLines) {
+    RunSettings settings;
+    OutputNames names{"", "reader_test_alleles", "alleles.txt"};
+    std::istringstream in(example_input);
+    ObservedData obs;
+    read_input(in, settings, names, obs);
+    const std::vector<std::string> expected = {
+        "File to check that the input file is read correctly.",
+        "",
+        "There are 15 quantiles for each population used as summary statistics for Fis.",
+        "There are 25 quantiles for each population used as summary statistics for each Fst.",
+        "There are 5000 outputs.",
+        "Acceptance ration is 0.005",
+        "",
+        "Output file names prefix is \"reader_test_alleles\"",
+        "Output file directory is \"\"",
+        "Input file is \"alleles.txt\"",
+        "",
+        "There are 3 loci.",
+        "",
+        "There are 2 populations.",
+        "",
+        "Allele counts:",
+        "Pop. 1 locus 1 :  20 5",
+        "Pop. 1 locus 2 :  20 17",
+        "Pop. 1 locus 3 :  19 0",
+        "",
+        "Pop. 2 locus 1 :  18 9",
+        "Pop. 2 locus 2 :  20 20",
+        "Pop. 2 locus 3 :  20 1",
+        "",
+    };
+    const std::string name = "reader_test_alleles_check-input.txt";
+    const std::string text = slurp(name);
+    EXPECT_EQ(lines_of(text), expected);
+    EXPECT_EQ(text.back(), '\n');
+    std::remove(name.c_str());
+}
+
+TEST(ReaderCheckFile, StatisticsLinesAndCountWidths) {
+    RunSettings settings;
+    settings.stats_given = true;
+    settings.stats_prefix = "stats.txt";
+    std::ostringstream header;
+    write_check_header(header, settings, OutputNames{"out/", "p", "in.txt"});
+    const std::vector<std::string> lines = lines_of(header.str());
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[8], "Output file directory is \"out/\"");
+    EXPECT_EQ(lines[9], "Output file names prefix for appending statistics is \"stats.txt\"");
+    EXPECT_EQ(lines[10], "");
+    EXPECT_EQ(lines[11], "Input file is \"in.txt\"");
+
+    ObservedData obs;
+    obs.I = 2;
+    obs.J = 1;
+    obs.at(0, 0) = {1234, 3, 0.0};
+    obs.at(0, 1) = {5, 0, 0.0};
+    std::ostringstream counts;
+    write_check_counts(counts, obs);
+    EXPECT_EQ(counts.str(), "Allele counts:\nPop. 1 locus 1 : 1234 3\nPop. 1 locus 2 :   5 0\n\n");
+}
+
+TEST(ReaderStatistics, PerLocusValuesAndQuantileIndices) {
+    RunSettings settings;
+    settings.nb_class_fis = 3;
+    settings.nb_class_fst = 15;
+    // Locus 1: 5/20 and 15/20 (pooled 0.5); locus 2: no band anywhere;
+    // locus 3: every individual carries the band; locus 4: 2/10 and 6/10.
+    Parsed p = parse("[loci]=4\n[populations]=2\n[pop]=1\n1 20 5\n2 10 0\n3 8 8\n4 10 2\n"
+                     "[pop]=2\n1 20 15\n2 12 0\n3 9 9\n4 10 6\n");
+    ASSERT_EQ(p.result.error, "");
+    compute_observed_stats(p.obs, settings);
+    // Fis values of population 1 sorted: 0, 0.2, 0.25, 1; I = 4, K = 3 takes indices 1, 2, 3.
+    EXPECT_DOUBLE_EQ(p.obs.target_fis[0], 0.2);
+    EXPECT_DOUBLE_EQ(p.obs.target_fis[1], 0.25);
+    EXPECT_DOUBLE_EQ(p.obs.target_fis[2], 1.0);
+    EXPECT_DOUBLE_EQ(p.obs.target_fis[3], 0.6);  // population 2 starts at j x K
+    // Fst values of population 1 sorted: -0.5 (two loci: -0.5, 0.2/0.4-1), 0, 0;
+    // locus 4 pooled 0.4: 0.2/0.4 - 1 = -0.5; locus 1: -0.5; loci 2 and 3: 0.
+    const int indices[15] = {0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+    const double sorted_pop1[4] = {-0.5, -0.5, 0.0, 0.0};
+    const double sorted_pop2[4] = {0.0, 0.0, 0.5, 0.5};
+    for (int c = 0; c < 15; ++c) {
+        EXPECT_DOUBLE_EQ(p.obs.target_fst[c], sorted_pop1[indices[c]]) << c;
+        EXPECT_DOUBLE_EQ(p.obs.target_fst[15 + c], sorted_pop2[indices[c]]) << c;
+    }
+}
+
+TEST(ReaderFailure, MissingLocusEndsWithStatusOne) {
+    RunSettings settings;
+    OutputNames names{"", "reader_test_fail", "bad.txt"};
+    std::istringstream in("[loci]=2\n[populations]=2\n[pop]=2\n2 20 5\n");
+    ObservedData obs;
+    EXPECT_EXIT(read_input(in, settings, names, obs), testing::ExitedWithCode(1),
+                "^Could not find allele count for population 2 at locus 1\n$");
+    std::remove("reader_test_fail_check-input.txt");
+}
+
+TEST(ReaderFailure, RefusalNamesTheFile) {
+    RunSettings settings;
+    OutputNames names{"", "reader_test_refuse", "counts.txt"};
+    std::istringstream in("[loci]=1\n[populations]=1\n[pop]=1\n1 5 9\n");
+    ObservedData obs;
+    EXPECT_EXIT(read_input(in, settings, names, obs), testing::ExitedWithCode(1),
+                "Input file \"counts.txt\": population 1, locus 1: band count 9 is outside 0..5");
+    std::remove("reader_test_refuse_check-input.txt");
+}
+
+TEST(ReaderFailure, UncreatableCheckFileIsReported) {
+    RunSettings settings;
+    OutputNames names{"/nonexistent-dir/", "x", "in.txt"};
+    std::istringstream in(example_input);
+    ObservedData obs;
+    EXPECT_EXIT(read_input(in, settings, names, obs), testing::ExitedWithCode(1),
+                "/nonexistent-dir/x_check-input.txt");
+}

@@ -119,7 +119,7 @@ TEST_F(DriverTest, ConvertNeedsStatistics) {
 }
 
 TEST_F(DriverTest, RunEndsWithTheJobTime) {
-    const RunResult r = run(quick + "-s '' -convert alleles.txt");
+    const RunResult r = run(quick + "-s stats.txt -convert alleles.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::regex_search(r.out, job_end)) << r.out;
     EXPECT_TRUE(fs::exists(dir / "alleles_check-input.txt"));

@@ -1,0 +1,63 @@
+// Regression adjustment of the accepted simulations and the two posterior
+// files. For every population, Fis first and then Fst, the accepted lines of
+// the sample file are read back, the logit of the accepted value is regressed
+// (weighted least squares, Epanechnikov weights) on the line's centred
+// statistics, and each value is moved by what the regression attributes to
+// its statistics departing from the observed ones.
+#pragma once
+
+#include <cstdio>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "settings.h"
+
+// The posterior sample of one input file: one row per population, nb_final
+// single-precision values per row; value i comes from line i of the
+// population's sample file.
+struct PosteriorTables {
+    std::vector<std::vector<float>> fis_adjusted;
+    std::vector<std::vector<float>> fst_adjusted;
+    std::vector<std::vector<float>> fis_accepted;
+    std::vector<std::vector<float>> fst_accepted;
+};
+
+// The rows of one sample file as scanned: the distance and the K statistics
+// in single precision, the parameter value in double precision.
+struct SampleRows {
+    int n = 0;                  // rows
+    int K = 0;                  // statistics per row
+    std::vector<float> distance;
+    std::vector<double> value;
+    std::vector<float> stats;   // statistic k of row i at i * K + k
+};
+
+// Replaces GSL's aborting error handler by one that prints GSL's reason on
+// standard error and ends the run with status 1. Called once at start-up.
+void install_gsl_error_handler();
+
+// Scans n rows of 2 + K numbers (distance, value, K statistics) from `file`.
+// A file that ends early or holds a number that does not scan ends the run
+// with a message naming `name`.
+SampleRows read_sample_rows(std::FILE* file, const std::string& name, int n, int K);
+
+// Fits the weighted regression of one population and parameter and fills
+// `adjusted` and `accepted` (n values each). `threshold` is the population's
+// acceptance threshold, a squared distance.
+void adjust_population(const SampleRows& rows, double threshold,
+                       std::vector<float>& adjusted, std::vector<float>& accepted);
+
+// Writes the n posterior lines: for each population " " and its Fis value of
+// the row, then for each population " " and its Fst value, then a line end.
+void write_posterior_lines(std::ostream& out, const std::vector<std::vector<float>>& fis,
+                           const std::vector<std::vector<float>>& fst, int n);
+
+// The whole step for the current input file: console lines, the two
+// posterior files, the Fis pass, the Fst pass, removal of the sample files
+// unless settings.keep, and the posterior lines. Returns false when a
+// posterior file could not be created (reported on standard error; the rest
+// of the step is still done).
+bool regression_step(const RunSettings& settings, int J, const OutputNames& names,
+                     const std::vector<double>& quantile_fis,
+                     const std::vector<double>& quantile_fst, PosteriorTables& out);

@@ -1,0 +1,132 @@
+#include "summaries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <ostream>
+#include <string>
+
+namespace {
+
+constexpr int GRID_POINTS = 200;
+constexpr double SQRT_TWO_PI = 2.5066282746310002;
+
+// Number of candidate windows for the HPD interval: each window holds
+// n - m + 1 sorted values. The small offset keeps a product that lies a
+// rounding error above a whole number from adding a window.
+int window_count(double hpd_mass, int n) {
+    int m = static_cast<int>(std::ceil((1.0 - hpd_mass) * n - 1e-9));
+    if (m < 1) m = 1;
+    return m;
+}
+
+// The grid point of the highest Gaussian kernel density over the sorted
+// sample; the first of equal maxima wins.
+double kernel_mode(const float* sorted, int n, double minimum, double maximum, double bandwidth) {
+    double best_point = minimum;
+    double best_density = 0.0;
+    for (int g = 0; g < GRID_POINTS; ++g) {
+        const double point = minimum + (g * (maximum - minimum)) / GRID_POINTS;
+        double density = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double z = (point - static_cast<double>(sorted[i])) / bandwidth;
+            density += std::exp(-z * z / 2.0) / SQRT_TWO_PI;
+        }
+        if (g == 0 || density > best_density) {
+            best_density = density;
+            best_point = point;
+        }
+    }
+    return best_point;
+}
+
+// One population line: label, number, then the five summaries at 3 digits.
+void write_summary_line(std::ostream& out, const char* label, int j, float* sample, double hpd_mass,
+                        int n, double* mean_out) {
+    double mean, variance, lower, upper, mode;
+    calculate_stats(sample, hpd_mass, n, &mean, &variance, &lower, &upper, &mode);
+    out << label << j << " ";
+    out.precision(3);
+    out << mean << " " << mode << " " << variance << " [" << lower << ";" << upper << "]" << '\n';
+    if (mean_out != nullptr) *mean_out = mean;
+}
+
+}  // namespace
+
+int minindex(const double* values, int n) {
+    int best = 0;
+    double minimum = values[0];
+    for (int i = 1; i < n; ++i) {
+        if (minimum > values[i]) {
+            minimum = values[i];
+            best = i;
+        }
+    }
+    return best;
+}
+
+void calculate_stats(float* sample, double hpd_mass, int n, double* mean, double* variance,
+                     double* lower, double* upper, double* mode) {
+    double sum = 0.0;
+    double maximum = -1.7e308;
+    double minimum = 1.7e308;
+    for (int i = 0; i < n; ++i) {
+        const double v = sample[i];
+        sum += v;
+        if (v > maximum) maximum = v;
+        if (v < minimum) minimum = v;
+    }
+    const double m_mean = sum / n;
+    double squares = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double dev = static_cast<double>(sample[i]) - m_mean;
+        squares += dev * dev;
+    }
+    const double m_variance = squares / (n - 1);
+
+    std::sort(sample, sample + n);
+    const int m = window_count(hpd_mass, n);
+    std::vector<double> widths(m);
+    for (int i = 0; i < m; ++i)
+        widths[i] = static_cast<double>(sample[i + n - m]) - static_cast<double>(sample[i]);
+    const int chosen = minindex(widths.data(), m);
+
+    double bandwidth = (1.06 * std::sqrt(m_variance)) * std::pow(static_cast<double>(n), -0.2);
+    if (bandwidth == 0.0) bandwidth = 0.01;
+
+    *mean = m_mean;
+    *variance = m_variance;
+    *lower = sample[chosen];
+    *upper = sample[chosen + n - m];
+    *mode = kernel_mode(sample, n, minimum, maximum, bandwidth);
+}
+
+double hpdi_percentage(float hpdi_pc) { return std::round(static_cast<double>(hpdi_pc) * 100.0); }
+
+std::vector<double> write_statistics(std::ostream& out, float hpdi_pc, int nb_final, int J,
+                                     PosteriorTables& tables) {
+    const double hpd_mass = hpdi_pc;
+    out << "      mean " << " mode" << " variance " << hpdi_percentage(hpdi_pc) << "% HPDI" << '\n';
+    std::vector<double> fis_mean(J, 0.0);
+    for (int j = 0; j < J; ++j)
+        write_summary_line(out, "Fis", j + 1, tables.fis_adjusted[j].data(), hpd_mass, nb_final,
+                           &fis_mean[j]);
+    for (int j = 0; j < J; ++j)
+        write_summary_line(out, "Fst", j + 1, tables.fst_adjusted[j].data(), hpd_mass, nb_final,
+                           nullptr);
+    return fis_mean;
+}
+
+bool statistics_step(const RunSettings& settings, int J, const OutputNames& names,
+                     PosteriorTables& tables, bool first_file, std::vector<double>& fis_mean) {
+    const std::string name = names.odir + settings.stats_prefix;
+    std::ofstream out(name, first_file ? std::ios::out | std::ios::trunc
+                                       : std::ios::out | std::ios::app);
+    const bool ok = static_cast<bool>(out);
+    if (!ok) std::cerr << "Could not create file " << name << std::endl;
+    // A stream that did not open writes nothing, but the samples are still
+    // summarised (and sorted) for the steps that follow.
+    fis_mean = write_statistics(out, settings.hpdi_pc, settings.nb_final, J, tables);
+    return ok;
+}

@@ -1,0 +1,245 @@
+// Regression adjustment: fits whose answer is known, the weights, the
+// clamps, the posterior-file layout and the step over real sample files.
+#include "regression.h"
+
+#include <gsl/gsl_errno.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+double logistic(double a) { return std::exp(a) / (1.0 + std::exp(a)); }
+
+// Rows whose logit values are explained exactly by the statistics:
+// logit(v_i) = 0.3 + sum_k slope[k] * s_ik, so every adjusted value is
+// logistic(0.3) whatever the weights are.
+SampleRows explained_rows(int n, const std::vector<double>& slope, double threshold) {
+    const int K = static_cast<int>(slope.size());
+    SampleRows rows;
+    rows.n = n;
+    rows.K = K;
+    for (int i = 0; i < n; ++i) {
+        double a = 0.3;
+        for (int k = 0; k < K; ++k) {
+            const float s = static_cast<float>(((i * (3 + 2 * k)) % 11) * 0.02 - 0.1 + 0.001 * k);
+            rows.stats.push_back(s);
+            a += slope[k] * s;
+        }
+        rows.value.push_back(logistic(a));
+        rows.distance.push_back(static_cast<float>(std::sqrt(threshold) * (i % 7) / 7.0));
+    }
+    return rows;
+}
+
+void expect_all_near(const std::vector<float>& values, double expected, double tolerance) {
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR(values[i], expected, tolerance) << "value " << i;
+}
+
+TEST(RegressionFit, StatisticsThatExplainTheValuesLeaveTheIntercept) {
+    const SampleRows rows = explained_rows(40, {2.0, -1.5}, 0.04);
+    std::vector<float> adjusted, accepted;
+    adjust_population(rows, 0.04, adjusted, accepted);
+    ASSERT_EQ(adjusted.size(), 40u);
+    expect_all_near(adjusted, logistic(0.3), 1e-6);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(accepted[i], static_cast<float>(rows.value[i]));
+}
+
+TEST(RegressionFit, LineAtTheThresholdHasNoWeightAndLineAtZeroHasFull) {
+    SampleRows rows = explained_rows(40, {2.0}, 0.25);
+    rows.distance[0] = 0.0f;
+    // A line far off the model, at the threshold's distance: weight 0.
+    rows.distance[39] = 0.5f;
+    rows.value[39] = 0.9;
+    std::vector<float> adjusted, accepted;
+    adjust_population(rows, 0.25, adjusted, accepted);
+    for (int i = 0; i < 39; ++i) EXPECT_NEAR(adjusted[i], logistic(0.3), 1e-6) << i;
+    // The excluded line keeps its own residual from the fitted plane.
+    const double expected = logistic(std::log(0.9 / 0.1) - 2.0 * rows.stats[39]);
+    EXPECT_NEAR(adjusted[39], expected, 1e-6);
+}
+
+TEST(RegressionFit, StatisticZeroOnEveryLineDoesNotMoveTheValues) {
+    SampleRows rows = explained_rows(40, {2.0, 0.0, -1.0}, 0.04);
+    for (int i = 0; i < 40; ++i) rows.stats[size_t(i) * 3 + 1] = 0.0f;
+    std::vector<float> adjusted, accepted;
+    adjust_population(rows, 0.04, adjusted, accepted);
+    expect_all_near(adjusted, logistic(0.3), 1e-6);
+}
+
+TEST(RegressionFit, AllStatisticsZeroGivesTheAcceptedValues) {
+    SampleRows rows = explained_rows(30, {0.0, 0.0}, 0.04);
+    for (float& s : rows.stats) s = 0.0f;
+    for (int i = 0; i < 30; ++i) rows.value[i] = 0.05 + 0.03 * i;
+    std::vector<float> adjusted, accepted;
+    adjust_population(rows, 0.04, adjusted, accepted);
+    for (int i = 0; i < 30; ++i) EXPECT_NEAR(adjusted[i], accepted[i], 1e-7) << i;
+}
+
+TEST(RegressionFit, ZeroThresholdWeighsEveryLineAlike) {
+    SampleRows rows = explained_rows(30, {1.0}, 0.0);
+    for (float& d : rows.distance) d = 0.0f;
+    std::vector<float> adjusted, accepted;
+    adjust_population(rows, 0.0, adjusted, accepted);
+    expect_all_near(adjusted, logistic(0.3), 1e-6);
+}
+
+TEST(RegressionFit, ValuesOneAndZeroAreClamped) {
+    SampleRows rows = explained_rows(20, {}, 0.04);
+    rows.value[0] = 1.0;
+    rows.value[1] = 0.0;
+    std::vector<float> adjusted, accepted;
+    adjust_population(rows, 0.04, adjusted, accepted);
+    EXPECT_EQ(accepted[0], 1.0f);
+    EXPECT_EQ(accepted[1], static_cast<float>(1e-08));
+    EXPECT_TRUE(std::isfinite(adjusted[0]));
+    EXPECT_TRUE(std::isfinite(adjusted[1]));
+    std::ostringstream text;
+    write_posterior_lines(text, {accepted}, {accepted}, 2);
+    EXPECT_EQ(text.str(), " 1 1\n 1e-08 1e-08\n");
+}
+
+TEST(RegressionPosteriorFile, LayoutFisOfEveryPopulationThenFst) {
+    const std::vector<std::vector<float>> fis = {{0.5f, 0.123456789f}, {0.25f, 1.0f}};
+    const std::vector<std::vector<float>> fst = {{0.125f, 0.00001f}, {0.0625f, 0.0001f}};
+    std::ostringstream text;
+    write_posterior_lines(text, fis, fst, 2);
+    EXPECT_EQ(text.str(), " 0.5 0.25 0.125 0.0625\n 0.123457 1 1e-05 0.0001\n");
+}
+
+// A temporary output directory with sample files of two populations.
+class RegressionStep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zorvi_regression_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        names.odir = dir + "/";
+        names.file_prefix = "p";
+        settings.nb_final = n;
+        settings.nb_class_fis = 2;
+        settings.nb_class_fst = 1;
+        for (int j = 1; j <= 2; ++j) {
+            write_sample(path("_Fis", j), explained_rows(n, {2.0, -1.0}, 0.04));
+            write_sample(path("_Fst", j), explained_rows(n, {0.5}, 0.04));
+        }
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+
+    std::string path(const std::string& kind, int j) const {
+        return names.odir + names.file_prefix + kind + std::to_string(j) + ".txt";
+    }
+    static void write_sample(const std::string& name, const SampleRows& rows) {
+        std::ofstream out(name);
+        for (int i = 0; i < rows.n; ++i) {
+            out << ' ' << rows.distance[i] << ' ' << rows.value[i];
+            out.precision(5);
+            for (int k = 0; k < rows.K; ++k) out << ' ' << rows.stats[size_t(i) * rows.K + k];
+            out << '\n';
+        }
+    }
+    static std::vector<std::string> lines_of(const std::string& name) {
+        std::ifstream in(name);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    static bool exists(const std::string& name) { return std::ifstream(name).good(); }
+
+    bool run() {
+        return regression_step(settings, 2, names, {0.04, 0.04}, {0.04, 0.04}, tables);
+    }
+
+    static constexpr int n = 30;
+    std::string dir;
+    OutputNames names;
+    RunSettings settings;
+    PosteriorTables tables;
+};
+
+TEST_F(RegressionStep, WritesPosteriorFilesAndRemovesSampleFiles) {
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(run());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\n\nPerforming regression... \nFis: population 1, 2, \nFst: population 1, 2, ");
+    for (const char* suffix : {"_regression.txt", "_no_regression.txt"}) {
+        const auto lines = lines_of(names.odir + "p" + suffix);
+        ASSERT_EQ(lines.size(), size_t(n)) << suffix;
+        for (const auto& line : lines) {
+            std::istringstream fields(line);
+            double v;
+            int count = 0;
+            while (fields >> v) {
+                EXPECT_GT(v, 0.0);
+                EXPECT_LE(v, 1.0);
+                ++count;
+            }
+            EXPECT_EQ(count, 4);
+            EXPECT_EQ(line[0], ' ');
+            EXPECT_NE(line.back(), ' ');
+        }
+    }
+    ASSERT_EQ(tables.fis_adjusted.size(), 2u);
+    expect_all_near(tables.fis_adjusted[1], logistic(0.3), 1e-3);
+    expect_all_near(tables.fst_adjusted[0], logistic(0.3), 1e-3);
+    for (int j = 1; j <= 2; ++j) {
+        EXPECT_FALSE(exists(path("_Fis", j)));
+        EXPECT_FALSE(exists(path("_Fst", j)));
+    }
+}
+
+TEST_F(RegressionStep, KeepLeavesSampleFilesInPlace) {
+    settings.keep = true;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(run());
+    testing::internal::GetCapturedStdout();
+    for (int j = 1; j <= 2; ++j) {
+        EXPECT_EQ(lines_of(path("_Fis", j)).size(), size_t(n));
+        EXPECT_EQ(lines_of(path("_Fst", j)).size(), size_t(n));
+    }
+}
+
+TEST_F(RegressionStep, PosteriorFileThatCannotBeCreatedIsReported) {
+    ASSERT_EQ(mkdir((names.odir + "p_regression.txt").c_str(), 0700), 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(run());
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("p_regression.txt"), std::string::npos);
+    EXPECT_EQ(lines_of(names.odir + "p_no_regression.txt").size(), size_t(n));
+}
+
+using RegressionStepDeathTest = RegressionStep;
+
+TEST_F(RegressionStepDeathTest, MissingSampleFileEndsWithStatusOne) {
+    std::remove(path("_Fst", 2).c_str());
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(RegressionStepDeathTest, ShortSampleFileIsNamed) {
+    std::ofstream(path("_Fis", 2)) << " 0.1 0.5 0.01 0.02\n";
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "p_Fis2.txt");
+}
+
+TEST_F(RegressionStepDeathTest, NumberThatDoesNotScanIsNamed) {
+    std::ofstream out(path("_Fst", 1));
+    for (int i = 0; i < n; ++i) out << " 0.1 " << (i == 3 ? "x" : "0.5") << " 0.01\n";
+    out.close();
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "p_Fst1.txt");
+}
+
+TEST(RegressionGslErrorHandlerDeathTest, PrintsTheReasonAndEndsWithStatusOne) {
+    install_gsl_error_handler();
+    EXPECT_EXIT(gsl_error("matrix too small", __FILE__, __LINE__, GSL_EINVAL),
+                ::testing::ExitedWithCode(1), "matrix too small");
+}
+
+}  // namespace

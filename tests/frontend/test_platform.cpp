@@ -1,0 +1,312 @@
+// The platform layer: command-line splitting and wildcard expansion, the
+// program search and launch, the rich-text reader and the registry answer.
+#include "platform/registry.h"
+#include "platform/richtext.h"
+#include "platform/shell.h"
+#include "platform/sysutils.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh directory, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "zorvidesk-test-XXXXXX").string();
+        path_ = mkdtemp(&pattern[0]);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    fs::path Write(const std::string& name, const std::string& content, bool executable = false) const
+    {
+        const fs::path file = path_ / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << content;
+        if (executable) fs::permissions(file, fs::perms::owner_all);
+        return file;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::string> Texts(const std::vector<SplitArgument>& arguments)
+{
+    std::vector<std::string> texts;
+    for (const SplitArgument& a : arguments) texts.push_back(a.text);
+    return texts;
+}
+
+std::string ReadFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+}  // namespace
+
+// ---- Splitting
+
+TEST(CommandLineSplit, FollowsBlanksQuotesAndBackslashQuote)
+{
+    struct Case {
+        std::string line;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"  \t ", {}},
+        {" a  b\tc ", {"a", "b", "c"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"\"\" x \"\"", {"", "x", ""}},
+        {"ab\"c d\"e f", {"abc de", "f"}},
+        {"a\\\"b", {"a\"b"}},
+        {"\"a\\\" b\" c", {"a\" b", "c"}},
+        {"C:\\dir\\ x\\y", {"C:\\dir\\", "x\\y"}},
+        {"\"open to the end  ", {"open to the end  "}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Texts(SplitArguments(c.line)), c.expected) << c.line;
+}
+
+TEST(CommandLineSplit, MarksArgumentsWithQuotedParts)
+{
+    const std::vector<SplitArgument> args = SplitArguments("*.txt \"*.txt\" a\"*\"b");
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_FALSE(args[0].quoted);
+    EXPECT_TRUE(args[1].quoted);
+    EXPECT_TRUE(args[2].quoted);
+}
+
+TEST(Wildcards, MatchOnlyStarAndQuestionMark)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*", "abc", true},        {"*.txt", "a.txt", true},  {"*.txt", "a.txt.bak", false},
+        {"a?c", "abc", true},      {"a?c", "ac", false},      {"*b*", "abc", true},
+        {"a*c*e", "abcde", true},  {"a*c*e", "abcd", false},  {"[ab]", "a", false},
+        {"[ab]", "[ab]", true},    {"", "", true},            {"?", "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+TEST(Wildcards, UnquotedPatternsAreReplacedByMatchingNames)
+{
+    TempDir dir;
+    for (const char* name : {"b.txt", "a2.txt", "a1.txt", ".hidden.txt", "note.dat", "sub/c.txt"})
+        dir.Write(name, "x");
+    const std::string work = dir.path().string();
+    struct Case {
+        std::string line;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"*.txt", {"a1.txt", "a2.txt", "b.txt"}},
+        {"-x a?.txt -y", {"-x", "a1.txt", "a2.txt", "-y"}},
+        {"\"*.txt\"", {"*.txt"}},
+        {"*.none", {"*.none"}},
+        {"sub/*.txt", {"sub/c.txt"}},
+        {"s*/c.txt", {"s*/c.txt"}},
+        {".h*", {".hidden.txt"}},
+        {work + "/*.dat", {work + "/note.dat"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExpandWildcards(SplitArguments(c.line), work), c.expected) << c.line;
+}
+
+// ---- Program search
+
+TEST(ProgramSearch, LooksInWorkingDirectoryThenOwnDirectoryThenPath)
+{
+    TempDir dir;
+    const std::string script = "#!/bin/sh\nexit 0\n";
+    for (const char* where : {"work", "own", "path1", "path2"}) dir.Write(std::string(where) + "/tool", script, true);
+    dir.Write("path1/plain", "data");   // not executable
+    fs::create_directories(dir.path() / "path1" / "folder");
+    dir.Write("path2/plain", script, true);
+    dir.Write("path2/folder", script, true);
+    const std::string w = (dir.path() / "work").string(), o = (dir.path() / "own/").string();
+    const std::string p1 = (dir.path() / "path1").string(), p2 = (dir.path() / "path2").string();
+    const std::string pathList = p1 + ":" + p2;
+
+    EXPECT_EQ(FindProgram("tool", w, o, pathList), w + "/tool");
+    EXPECT_EQ(FindProgram("tool", w + "/../none", o, pathList), o + "tool");
+    EXPECT_EQ(FindProgram("tool", "/nonexistent", "", pathList), p1 + "/tool");
+    EXPECT_EQ(FindProgram("plain", "/nonexistent", "", pathList), p2 + "/plain");
+    EXPECT_EQ(FindProgram("folder", "/nonexistent", "", pathList), p2 + "/folder");
+    EXPECT_EQ(FindProgram("missing", w, o, pathList), "");
+    EXPECT_EQ(FindProgram("../own/tool", w, "", ""), w + "/../own/tool");
+}
+
+TEST(ProgramSearch, WindowsProgramNamesLoseTheirExtension)
+{
+    EXPECT_EQ(ProgramFileName("zorvirun.exe"), "zorvirun");
+    EXPECT_EQ(ProgramFileName("ZORVIRUN.EXE"), "ZORVIRUN");
+    EXPECT_EQ(ProgramFileName("zorvirun"), "zorvirun");
+    EXPECT_EQ(ProgramFileName(".exe"), ".exe");
+}
+
+// ---- Launch
+
+class Launch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = fs::current_path();
+        fs::current_path(dir_.path());
+        const char* display = std::getenv("DISPLAY");
+        if (display != nullptr) display_ = display;
+        unsetenv("DISPLAY");   // no terminal window: the program runs on this console
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous_);
+        if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
+    }
+    // Waits for a file that a started program writes, at most ten seconds.
+    std::string WaitFor(const fs::path& file)
+    {
+        for (int i = 0; i < 200 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return ReadFile(file);
+    }
+    TempDir dir_;
+    fs::path previous_;
+    std::string display_;
+};
+
+TEST_F(Launch, StartsTheProgramWithSplitArgumentsInTheWorkingDirectory)
+{
+    const fs::path record = dir_.path() / "record";
+    dir_.Write("zorvirun",
+               "#!/bin/sh\npwd -P > '" + record.string() + ".tmp'\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done >> '"
+                   + record.string() + ".tmp'\nmv '" + record.string() + ".tmp' '" + record.string() + "'\n",
+               true);
+    dir_.Write("in1.txt", "");
+    dir_.Write("in2.txt", "");
+    const HINSTANCE result =
+        ShellExecuteA(nullptr, "open", "zorvirun.exe", " -n 5 \"a b\" *.txt \"*.txt\" ; $(touch x) ", "", SW_SHOWDEFAULT);
+    EXPECT_GT(result, 32);
+    EXPECT_EQ(WaitFor(record), fs::canonical(dir_.path()).string()
+                                   + "\n[-n]\n[5]\n[a b]\n[in1.txt]\n[in2.txt]\n[*.txt]\n[;]\n[$(touch]\n[x)]\n");
+    EXPECT_FALSE(fs::exists(dir_.path() / "x"));
+    // The started program is not our child, and the helper process between
+    // us and it has been reaped: nothing is left to wait for.
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(Launch, StartsNothingWhenTheProgramOrVerbIsWrong)
+{
+    dir_.Write("zorvirun", "#!/bin/sh\ntouch started\n", true);
+    EXPECT_LE(ShellExecuteA(nullptr, "open", "nothing-by-this-name.exe", "", "", SW_SHOWDEFAULT), 32);
+    EXPECT_LE(ShellExecuteA(nullptr, "edit", "zorvirun.exe", "", "", SW_SHOWDEFAULT), 32);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(dir_.path() / "started"));
+}
+
+// ---- Rich text
+
+TEST(RichText, DocumentsAreReducedToTheirPlainText)
+{
+    struct Case {
+        const char* what;
+        std::string rtf;
+        std::string plain;
+    };
+    const std::vector<Case> cases = {
+        {"tables dropped, paragraphs kept",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red0\\green0\\blue0;}"
+         "{\\*\\generator Writer;}\\pard\\f0\\fs18 {\\b Title}\\par\nSecond line\\par}",
+         "Title\nSecond line\n"},
+        {"escaped characters", "{\\rtf1 a\\\\b \\{c\\} d\\tab e\\line f}", "a\\b {c} d\te\nf"},
+        {"8-bit characters as UTF-8", "{\\rtf1\\ansi caf\\'e9 \\'93q\\'94}", "caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D"},
+        {"unicode with its fallback skipped", "{\\rtf1\\uc1 it\\u8217?s \\uc2\\u-3916??x}",
+         "it\xE2\x80\x99s \xEF\x82\xB4x"},
+        {"control word delimiter and numbers", "{\\rtf1\\fs20 x\\b0 y\\i-1z}", "xyz"},
+        {"unbalanced braces do no harm", "{\\rtf1 a}}} b{", "a b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(IsRichText(c.rtf)) << c.what;
+        EXPECT_EQ(RichTextToPlain(c.rtf), c.plain) << c.what;
+    }
+}
+
+TEST(RichText, PlainFilesAreShownAsTheyAreAndMissingFilesNamed)
+{
+    TempDir dir;
+    const std::string plain = "Plain help\n{\\b not rich} \\par\n";
+    EXPECT_EQ(LoadDisplayText(dir.Write("plain.rtf", plain).string()), plain);
+    EXPECT_EQ(LoadDisplayText(dir.Write("rich.rtf", "{\\rtf1 Rich\\par}").string()), "Rich\n");
+    const std::string missing = (dir.path() / "help.rtf").string();
+    try {
+        LoadDisplayText(missing);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find(missing), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("No such file or directory"), std::string::npos) << e.Message();
+    }
+}
+
+// ---- Registry
+
+TEST(Registry, ProcessorKeyListsOneSubkeyPerProcessor)
+{
+    const int processors = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    ASSERT_GT(processors, 0);
+    EXPECT_EQ(MachineProcessorCount(), processors);
+    for (const char* key : {"\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor",
+                            "HARDWARE\\DESCRIPTION\\System\\CentralProcessor",
+                            "\\hardware\\description\\system\\centralprocessor"}) {
+        TRegistry registry;
+        registry.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.OpenKeyReadOnly(key)) << key;
+        TRegKeyInfo info;
+        ASSERT_TRUE(registry.GetKeyInfo(info));
+        EXPECT_EQ(info.NumSubKeys, processors);
+        registry.CloseKey();
+        EXPECT_FALSE(registry.GetKeyInfo(info));
+    }
+}
+
+TEST(Registry, EveryOtherKeyFailsToOpen)
+{
+    TRegistry registry;
+    TRegKeyInfo info;
+    EXPECT_FALSE(registry.GetKeyInfo(info));
+    EXPECT_FALSE(registry.OpenKeyReadOnly("\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor"));   // wrong root
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(registry.OpenKeyReadOnly("\\HARDWARE\\DESCRIPTION\\System"));
+    EXPECT_FALSE(registry.OpenKeyReadOnly("\\SOFTWARE\\Zorvi"));
+    EXPECT_FALSE(registry.OpenKeyReadOnly("\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0\\x"));
+    EXPECT_FALSE(registry.GetKeyInfo(info));
+}
+
+TEST(Paths, DirectoryOfAFileKeepsItsSeparator)
+{
+    EXPECT_EQ(ExtractFilePath("/opt/zorvi/bin/zorvidesk_Project"), "/opt/zorvi/bin/");
+    EXPECT_EQ(ExtractFilePath("/zorvidesk_Project"), "/");
+    EXPECT_EQ(ExtractFilePath("zorvidesk_Project"), "");
+    EXPECT_EQ(ExtractFilePath(RunningProgramPath()), fs::canonical("/proc/self/exe").parent_path().string() + "/");
+}

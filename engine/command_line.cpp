@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -87,7 +88,9 @@ std::string check_settings(const RunSettings& s) {
     if (s.nb_class_fis < 0) return "-nfis " + std::to_string(s.nb_class_fis) + ": the number of statistics cannot be negative";
     if (s.nb_class_fst < 0) return "-nfst " + std::to_string(s.nb_class_fst) + ": the number of statistics cannot be negative";
     if (!(s.ratio > 0.0 && s.ratio < 1.0)) return "-ar " + text(s.ratio) + ": the acceptance ratio must lie strictly between 0 and 1";
-    if (s.nb_final < s.nb_class_fis + 1 || s.nb_final < s.nb_class_fst + 1)
+    // In 64 bits: a count of statistics may be the largest int.
+    const long long most_stats = std::max<long long>(s.nb_class_fis, s.nb_class_fst);
+    if (s.nb_final < most_stats + 1)
         return "-n " + std::to_string(s.nb_final) + ": at least one more accepted value than statistics of each kind is needed";
     const long long nb_pilot = pilot_replicates(s.nb_final, s.ratio);
     if (nb_pilot < 1 || nb_pilot > INT_MAX)

@@ -6,15 +6,20 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "anyoption.h"
 #include "command_line.h"
+#include "conversion.h"
 #include "failure.h"
 #include "observed.h"
 #include "output_names.h"
 #include "reader.h"
+#include "regression.h"
+#include "runs.h"
 #include "settings.h"
+#include "summaries.h"
 
 namespace {
 
@@ -35,17 +40,28 @@ OutputNames names_for(AnyOption& opt, int k) {
 }
 
 // The pipeline of one input file, from its opening to the job time.
-void process_input_file(AnyOption& opt, int k, const RunSettings& settings, ObservedData& obs) {
+// Returns false when an output file could not be created (the other
+// outputs are still written; the run then ends with status 1).
+bool process_input_file(AnyOption& opt, int k, const RunSettings& settings, ObservedData& obs) {
     const OutputNames names = names_for(opt, k);
     std::ifstream in;
     if (!is_directory(names.file_name)) in.open(names.file_name);
     if (!in.is_open()) fail_stdout("Could not open file " + names.file_name, 1);
     read_input(in, settings, names, obs);
+    in.close();
 
-    const std::time_t t_start = std::time(nullptr);
+    std::time_t t_start = 0;
+    const AbcThresholds thresholds = run_abc(settings, obs, names, t_start);
+    PosteriorTables tables;
+    bool ok = regression_step(settings, obs.J, names, thresholds.quantile_fis, thresholds.quantile_fst, tables);
+    std::vector<double> fis_mean;
+    if (settings.stats_given) ok = statistics_step(settings, obs.J, names, tables, k == 0, fis_mean) && ok;
+    if (settings.convert) ok = conversion_step(obs, names, fis_convert_from_means(fis_mean)) && ok;
+
     const std::time_t t_end = std::time(nullptr);
     std::cout << "done!" << std::endl << std::endl;
     std::cout << "Job made in " << static_cast<long long>(t_end - t_start) << " seconds" << std::endl;
+    return ok;
 }
 
 }  // namespace
@@ -69,8 +85,10 @@ int main(int argc, char** argv) {
     const std::string refused = check_settings(settings);
     if (!refused.empty()) fail(refused);
 
+    install_gsl_error_handler();
     ObservedData obs;
-    for (int k = 0; k < opt.getArgc(); ++k) process_input_file(opt, k, settings, obs);
+    bool ok = true;
+    for (int k = 0; k < opt.getArgc(); ++k) ok = process_input_file(opt, k, settings, obs) && ok;
     std::cout.flush();
-    std::exit(0);
+    std::exit(ok ? 0 : 1);
 }

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -88,7 +89,13 @@ int main(int argc, char** argv) {
     install_gsl_error_handler();
     ObservedData obs;
     bool ok = true;
-    for (int k = 0; k < opt.getArgc(); ++k) ok = process_input_file(opt, k, settings, obs) && ok;
+    for (int k = 0; k < opt.getArgc(); ++k) {
+        try {
+            ok = process_input_file(opt, k, settings, obs) && ok;
+        } catch (const std::bad_alloc&) {
+            fail(std::string("Input file \"") + opt.getArgv(k) + "\": not enough memory for a run with these settings");
+        }
+    }
     std::cout.flush();
     std::exit(ok ? 0 : 1);
 }

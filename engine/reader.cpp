@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -24,14 +25,21 @@ bool leading_int(const std::string& text, int& value) {
     return true;
 }
 
+std::string record_name(int p, int i) {
+    return "population " + std::to_string(p + 1) + ", locus " + std::to_string(i + 1);
+}
+
 std::string rest_of_line(std::istream& in) {
     std::string line;
     std::getline(in, line);
     return line;
 }
 
-// Reads the I locus lines of population p (0-based) after its "[pop]" line.
-std::string read_block(std::istream& in, ObservedData& obs, int population_number) {
+// Reads the I locus lines of a population after its "[pop]" line. A line
+// without the expected locus number stops the parse as a missing locus; a
+// line whose counts do not scan stops it too, rather than leaving the
+// record with what an earlier file put there.
+bool read_block(std::istream& in, ObservedData& obs, int population_number, ParseResult& result) {
     const int p = population_number - 1;
     for (int i = 0; i < obs.I; ++i) {
         std::string line;
@@ -41,13 +49,32 @@ std::string read_block(std::istream& in, ObservedData& obs, int population_numbe
         if (!ok || !(fields >> locus) || locus != i + 1) {
             std::ostringstream message;
             message << "Could not find allele count for population " << population_number << " at locus " << i + 1;
-            return message.str();
+            result.error = message.str();
+            result.missing_locus = true;
+            return false;
         }
-        int value = 0;
-        if (fields >> value) obs.at(p, i).nb_indiv = value;
-        if (fields >> value) obs.at(p, i).nb_band = value;
+        int indiv = 0;
+        int band = 0;
+        if (!(fields >> indiv)) {
+            result.error = record_name(p, i) + ": the locus line holds no readable number of individuals scored";
+            return false;
+        }
+        if (!(fields >> band)) {
+            result.error = record_name(p, i) + ": the locus line holds no readable band count";
+            return false;
+        }
+        obs.at(p, i).nb_indiv = indiv;
+        obs.at(p, i).nb_band = band;
     }
-    return "";
+    return true;
+}
+
+// Reads the value of a dimension key; a value that does not scan leaves the
+// dimension as it was and is reported.
+bool read_dimension(std::istream& in, const char* key, int32_t& dimension, ParseResult& result) {
+    if (leading_int(rest_of_line(in), dimension)) return true;
+    result.error = std::string("the value of \"") + key + "=\" is not a number";
+    return false;
 }
 
 }  // namespace
@@ -57,16 +84,18 @@ ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check
     std::string chunk;
     while (std::getline(in, chunk, '=')) {
         if (ends_with(chunk, "[loci]")) {
-            leading_int(rest_of_line(in), obs.I);
+            const bool read = read_dimension(in, "[loci]", obs.I, result);
             check << "There are " << obs.I << " loci." << std::endl << std::endl;
+            if (!read) return result;
             if (obs.I < 1 || obs.I > MAX_LOCI) {
                 result.error = "the number of loci " + std::to_string(obs.I) + " is outside 1.." +
                                std::to_string(MAX_LOCI);
                 return result;
             }
         } else if (ends_with(chunk, "[populations]")) {
-            leading_int(rest_of_line(in), obs.J);
+            const bool read = read_dimension(in, "[populations]", obs.J, result);
             check << "There are " << obs.J << " populations." << std::endl << std::endl;
+            if (!read) return result;
         } else if (ends_with(chunk, "[pop]")) {
             int population = 0;
             if (!leading_int(rest_of_line(in), population)) {
@@ -79,11 +108,8 @@ ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check
                 return result;
             }
             result.block_seen[population - 1] = true;
-            result.error = read_block(in, obs, population);
-            if (!result.error.empty()) {
-                result.missing_locus = true;
-                return result;
-            }
+            if (!read_block(in, obs, population, result)) return result;
+            result.block_loci[population - 1] = std::max(result.block_loci[population - 1], obs.I);
         }
     }
     return result;
@@ -107,18 +133,37 @@ std::string check_dimensions(const ObservedData& obs, const ParseResult& parsed,
     return "";
 }
 
+// A block read while "[loci]" held fewer loci than it holds at the end of the
+// file leaves the population's last loci unread: their records would still
+// hold whatever an earlier file left there.
+std::string check_blocks(const ObservedData& obs, const ParseResult& result) {
+    const int populations = std::min(obs.J, MAX_POPS);
+    for (int p = 0; p < populations; ++p)
+        if (result.block_seen[p] && result.block_loci[p] < obs.I)
+            return "the \"[pop]=\" block of population " + std::to_string(p + 1) + " gives " +
+                   std::to_string(result.block_loci[p]) + " loci, fewer than the " + std::to_string(obs.I) +
+                   " of \"[loci]=\"";
+    return "";
+}
+
 std::string check_counts(const ObservedData& obs, const RunSettings& settings) {
     const long long needed = static_cast<long long>(std::max(settings.bias_hidden, 0)) + std::max(settings.bias_fixed, 0);
     for (int i = 0; i < obs.I; ++i) {
         long long scored = 0;
         for (int p = 0; p < obs.J; ++p) {
             const LocusSample& s = obs.at(p, i);
-            const std::string where = "population " + std::to_string(p + 1) + ", locus " + std::to_string(i + 1);
-            if (s.nb_indiv < 1) return where + ": " + std::to_string(s.nb_indiv) + " individuals scored (at least 1 needed)";
+            if (s.nb_indiv < 1)
+                return record_name(p, i) + ": " + std::to_string(s.nb_indiv) + " individuals scored (at least 1 needed)";
             if (s.nb_band < 0 || s.nb_band > s.nb_indiv)
-                return where + ": band count " + std::to_string(s.nb_band) + " is outside 0.." + std::to_string(s.nb_indiv);
+                return record_name(p, i) + ": band count " + std::to_string(s.nb_band) + " is outside 0.." +
+                       std::to_string(s.nb_indiv);
             scored += s.nb_indiv;
         }
+        // The totals of a locus are 32-bit counts, in the statistics and in
+        // the simulation.
+        if (scored > INT32_MAX)
+            return "locus " + std::to_string(i + 1) + ": " + std::to_string(scored) +
+                   " individuals scored in all, more than the " + std::to_string(INT32_MAX) + " a count can hold";
         if (scored < needed)
             return "locus " + std::to_string(i + 1) + ": " + std::to_string(scored) +
                    " individuals scored in all, fewer than the " + std::to_string(needed) +
@@ -188,6 +233,8 @@ void read_input(std::istream& in, const RunSettings& settings, const OutputNames
     if (!parsed.error.empty()) fail(where + parsed.error);
     const std::string dimension_error = check_dimensions(obs, parsed, settings);
     if (!dimension_error.empty()) fail(where + dimension_error);
+    const std::string block_error = check_blocks(obs, parsed);
+    if (!block_error.empty()) fail(where + block_error);
 
     write_check_counts(check, obs);
     check.close();

@@ -16,6 +16,7 @@ struct ParseResult {
     std::string error;            // non-empty: the parse stopped here
     bool missing_locus = false;   // it stopped at a locus line without the expected locus number
     std::vector<bool> block_seen = std::vector<bool>(MAX_POPS);  // population p had a "[pop]" block
+    std::vector<int> block_loci = std::vector<int>(MAX_POPS);    // loci read for population p, most over its blocks
 };
 
 // Reads the keys "[loci]", "[populations]" and the "[pop]" blocks from `in`
@@ -26,6 +27,9 @@ ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check
 // Checks that a parsed file fits the tables and can be simulated; returns
 // the reason when it does not (empty when it does).
 std::string check_dimensions(const ObservedData& obs, const ParseResult& parsed, const RunSettings& settings);
+// Every population's blocks must have read all I loci: a block read while
+// "[loci]" held fewer would leave records that no line of this file set.
+std::string check_blocks(const ObservedData& obs, const ParseResult& parsed);
 std::string check_counts(const ObservedData& obs, const RunSettings& settings);
 
 // Lines 1 to 13 of the check file: the echo of the run settings.

@@ -16,9 +16,10 @@ constexpr double SQRT_TWO_PI = 2.5066282746310002;
 // n - m + 1 sorted values. The small offset keeps a product that lies a
 // rounding error above a whole number from adding a window.
 int window_count(double hpd_mass, int n) {
-    int m = static_cast<int>(std::ceil((1.0 - hpd_mass) * n - 1e-9));
-    if (m < 1) m = 1;
-    return m;
+    // Clamped before the conversion: a huge HPD mass makes the product far
+    // below any int.
+    const double windows = std::ceil((1.0 - hpd_mass) * n - 1e-9);
+    return windows < 1.0 ? 1 : static_cast<int>(windows);
 }
 
 // The grid point of the highest Gaussian kernel density over the sorted

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "counts.h"
 #include "progress.h"
 #include "reader.h"
@@ -45,7 +47,8 @@ RunSettings tiny_settings(int nb_procs, double ratio = 0.1) {
 }
 
 std::string fresh_dir(const std::string& name) {
-    const std::string dir = testing::TempDir() + "zorvi_runs_" + name + "/";
+    // The process id keeps two builds running these tests apart.
+    const std::string dir = testing::TempDir() + "zorvi_runs_" + std::to_string(::getpid()) + "_" + name + "/";
     std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
     return dir;
 }

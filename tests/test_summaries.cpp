@@ -38,6 +38,8 @@ TEST(SummariesCalculateStats, KnownSamples) {
         {"mass 0: smallest", {3, 1, 2, 5}, 0.0, 2.75, 35.0 / 12, 1, 1, NAN},
         {"mass 1: whole range", {3, 1, 2, 5}, 1.0, 2.75, 35.0 / 12, 1, 5, NAN},
         {"mass above 1: whole range", {3, 1, 2, 5}, 1.5, 2.75, 35.0 / 12, 1, 5, NAN},
+        {"huge mass: whole range", {3, 1, 2, 5}, 1e30, 2.75, 35.0 / 12, 1, 5, NAN},
+        {"infinite mass: whole range", {3, 1, 2, 5}, INFINITY, 2.75, 35.0 / 12, 1, 5, NAN},
     };
     for (const StatsCase& c : cases) {
         SCOPED_TRACE(c.label);

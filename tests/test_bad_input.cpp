@@ -1,0 +1,304 @@
+// The built zorvirun program against bad input, one row of the table per
+// case, each in a fresh temporary directory with small settings: malformed,
+// truncated and out-of-limit input files, bad option values, output places
+// that cannot be written, and a bad file after a good one. Every row must end
+// by itself (a time-out fails it), without a signal, with its message and
+// status, and leave exactly the files it names: a refused file never gets
+// posterior files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int TIMEOUT_SECONDS = 60;
+
+// The bundled example and variants of it.
+const std::string example =
+    "[loci]=3\n[populations]=2\n[pop]=1\n1 20 5\n2 20 17\n3 19 0\n[pop]=2\n1 18 9\n2 20 20\n3 20 1\n";
+const std::string short_block =
+    "[loci]=3\n[populations]=2\n[pop]=1\n1 20 5\n2 20 17\n[pop]=2\n1 18 9\n2 20 20\n3 20 1\n";
+const std::string crlf_example =
+    "[loci]=3\r\n[populations]=2\r\n[pop]=1\r\n1 20 5\r\n2 20 17\r\n3 19 0\r\n[pop]=2\r\n1 18 9\r\n2 20 20\r\n3 20 1\r\n";
+const std::string loci_grow_after_block =
+    "[loci]=2\n[populations]=2\n[pop]=1\n1 10 1\n2 10 2\n[loci]=3\n[pop]=2\n1 10 3\n2 10 4\n3 10 5\n";
+const std::string binary_bytes("\x7f" "ELF\x02\x01\x01\0\0\0\0\xff\xfe\0=\x01\x02\n\x80\x90[pop\0=\xc3\x28\n", 29);
+const std::string one_pop(const std::string& line) { return "[loci]=1\n[populations]=1\n[pop]=1\n" + line; }
+
+// A file whose content is this marker is made a directory.
+const std::string DIRECTORY = "<directory>";
+
+const std::string quick = "-n 30 -ar 0.5 -nfis 3 -nfst 3 ";
+const std::string job_end = "done!\n\nJob made in N seconds\n";
+const std::vector<std::string> run_outputs = {"f_check-input.txt", "f_no_regression.txt", "f_regression.txt"};
+const std::vector<std::string> check_only = {"f_check-input.txt"};
+
+struct Row {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> files;  // made before the run
+    std::string args;                                        // blank-separated
+    int status;
+    std::string out;  // the whole standard output; "..." in front: only its end
+    std::string err;  // the whole standard error
+    std::vector<std::string> outputs;  // every file the run leaves, sorted
+};
+
+std::string refused(const std::string& reason) { return "Input file \"f.txt\": " + reason + "\n"; }
+
+// A row for a refused input file f.txt with the small settings.
+Row bad_file(const std::string& name, const std::string& text, const std::string& err) {
+    return {name, {{"f.txt", text}}, quick + "f.txt", 1, "", err, check_only};
+}
+
+// A row for an option value refused at start-up.
+Row bad_option(const std::string& name, const std::string& options, const std::string& err) {
+    return {name, {{"f.txt", example}}, options + " f.txt", 1, "", err, {}};
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    return a;
+}
+
+const std::vector<Row> rows = {
+    // Malformed and truncated input files.
+    bad_file("MissingLociKey", "[populations]=2\n[pop]=1\n1 20 5\n[pop]=2\n1 18 9\n",
+             refused("no number of loci is given (\"[loci]=\")")),
+    bad_file("MissingPopulationsKey", "[loci]=1\n[pop]=1\n1 20 5\n",
+             refused("the number of populations 0 is outside 1..60")),
+    bad_file("MissingBlock", "[loci]=1\n[populations]=2\n[pop]=1\n1 20 5\n",
+             refused("population 2 has no \"[pop]=\" block")),
+    bad_file("LociNotANumber", "[loci]=three\n[populations]=1\n[pop]=1\n1 20 5\n",
+             refused("the value of \"[loci]=\" is not a number")),
+    bad_file("LociBeyondInt", "[loci]=99999999999\n", refused("the value of \"[loci]=\" is not a number")),
+    bad_file("PopulationsNotANumber", "[loci]=3\n[populations]=two\n",
+             refused("the value of \"[populations]=\" is not a number")),
+    bad_file("PopNotANumber", "[loci]=1\n[populations]=1\n[pop]=one\n1 20 5\n",
+             refused("a \"[pop]=\" line carries no population number")),
+    bad_file("BandCountNotANumber", "[loci]=2\n[populations]=1\n[pop]=1\n1 20 5\n2 20 x\n",
+             refused("population 1, locus 2: the locus line holds no readable band count")),
+    bad_file("ScoredNotANumber", "[loci]=2\n[populations]=1\n[pop]=1\n1 20 5\n2 many 17\n",
+             refused("population 1, locus 2: the locus line holds no readable number of individuals scored")),
+    bad_file("WrongLocusNumber", "[loci]=2\n[populations]=1\n[pop]=1\n1 20 5\n3 20 5\n",
+             "Could not find allele count for population 1 at locus 2\n"),
+    bad_file("BlockShorterThanLoci", short_block, "Could not find allele count for population 1 at locus 3\n"),
+    bad_file("TruncatedInALine", example.substr(0, example.size() - 11),
+             refused("population 2, locus 2: the locus line holds no readable band count")),
+    bad_file("TruncatedInABlock", example.substr(0, example.size() - 15),
+             "Could not find allele count for population 2 at locus 2\n"),
+    bad_file("EmptyFile", "", refused("no number of loci is given (\"[loci]=\")")),
+    bad_file("BinaryFile", binary_bytes, refused("no number of loci is given (\"[loci]=\")")),
+    {"DirectoryAsInput", {{"adir", DIRECTORY}}, quick + "adir", 1, "Could not open file adir\n", "", {}},
+    // Input that the reader accepts as it stands.
+    {"BlockLongerThanLoci", {{"f.txt", example + "[pop]=1\n1 20 5\n2 20 17\n3 19 0\n4 20 20\n"}}, quick + "f.txt", 0,
+     "..." + job_end, "", run_outputs},
+    {"RepeatedBlock", {{"f.txt", example + "[pop]=1\n1 10 1\n2 10 2\n3 10 3\n"}}, quick + "f.txt", 0,
+     "..." + job_end, "", run_outputs},
+    {"CarriageReturnLineFeed", {{"f.txt", crlf_example}}, quick + "f.txt", 0, "..." + job_end, "", run_outputs},
+
+    // Dimensions and counts beyond the limits.
+    bad_file("NoLoci", "[loci]=0\n", refused("the number of loci 0 is outside 1..5000")),
+    bad_file("TooManyLoci", "[loci]=5001\n", refused("the number of loci 5001 is outside 1..5000")),
+    bad_file("TooManyPopulations", "[loci]=1\n[populations]=61\n", refused("the number of populations 61 is outside 1..60")),
+    bad_file("PopulationNumberAboveJ", one_pop("1 5 1\n[pop]=2\n1 5 1\n"), refused("population number 2 is outside 1..1")),
+    bad_file("PopulationNumberZero", "[loci]=1\n[populations]=1\n[pop]=0\n1 5 1\n",
+             refused("population number 0 is outside 1..60")),
+    bad_file("NoIndividualScored", one_pop("1 0 0\n"),
+             refused("population 1, locus 1: 0 individuals scored (at least 1 needed)")),
+    bad_file("BandCountAboveScored", one_pop("1 5 6\n"), refused("population 1, locus 1: band count 6 is outside 0..5")),
+    bad_file("NegativeBandCount", one_pop("1 5 -1\n"), refused("population 1, locus 1: band count -1 is outside 0..5")),
+    bad_file("LocusTotalBeyondThirtyTwoBits", "[loci]=1\n[populations]=2\n[pop]=1\n1 2147483647 1\n[pop]=2\n1 2 1\n",
+             refused("locus 1: 2147483649 individuals scored in all, more than the 2147483647 a count can hold")),
+    bad_file("BlockReadBeforeLociGrew", loci_grow_after_block,
+             refused("the \"[pop]=\" block of population 1 gives 2 loci, fewer than the 3 of \"[loci]=\"")),
+    {"TooFewScoredForBhAndBf", {{"f.txt", example}}, quick + "-bh 30 -bf 10 f.txt", 1, "",
+     refused("locus 1: 38 individuals scored in all, fewer than the 40 that the options -bh and -bf require of a "
+             "simulated locus"),
+     check_only},
+    {"StatisticsBeyondCapacity", {{"f.txt", example}}, "-n 601 -ar 0.5 -nfis 600 -nfst 3 f.txt", 1, "",
+     refused("2 populations with 600 Fis and 3 Fst statistics exceed the 1000 statistics of a kind that a run can hold"),
+     check_only},
+
+    // Bad option values, refused before any file is read or written.
+    bad_option("NoWorker", quick + "-nprocs 0", "-nprocs 0: at least one worker thread is needed\n"),
+    bad_option("WorkersNotANumber", quick + "-nprocs many", "-nprocs 0: at least one worker thread is needed\n"),
+    bad_option("RatioZero", quick + "-ar 0", "-ar 0: the acceptance ratio must lie strictly between 0 and 1\n"),
+    bad_option("RatioOne", quick + "-ar 1", "-ar 1: the acceptance ratio must lie strictly between 0 and 1\n"),
+    bad_option("RatioNotANumber", quick + "-ar half", "-ar 0: the acceptance ratio must lie strictly between 0 and 1\n"),
+    bad_option("RatioNan", quick + "-ar nan", "-ar nan: the acceptance ratio must lie strictly between 0 and 1\n"),
+    bad_option("FewerAcceptedThanStatistics", quick + "-n 3",
+               "-n 3: at least one more accepted value than statistics of each kind is needed\n"),
+    bad_option("NegativeStatistics", quick + "-nfis -1", "-nfis -1: the number of statistics cannot be negative\n"),
+    bad_option("StatisticsBeyondInt", quick + "-nfst 99999999999",
+               "-n 30: at least one more accepted value than statistics of each kind is needed\n"),
+    bad_option("NoPilotReplicate", quick + "-n 4 -ar 0.9",
+               "-n 4 with -ar 0.9 gives 0 pilot replicates (from 1 to 2147483647 can be run)\n"),
+    bad_option("NegativeHpdi", quick + "-hpdi -0.5", "-hpdi: the HPD probability mass cannot be negative\n"),
+    {"ConvertWithoutStatistics", {{"f.txt", example}}, quick + "-convert f.txt", 1,
+     "Statistics calculation required to convert to codominant data (use -s option)\n", "", {}},
+    {"OptionNamedLastGetsNoValue", {{"f.txt", example}}, quick + "f.txt -od", 0, "..." + job_end, "", run_outputs},
+
+    // Output places that cannot be written.
+    {"OutputDirectoryMissing", {{"f.txt", example}}, quick + "-od missing/ f.txt", 1, "",
+     "Could not create the check file \"missing/f_check-input.txt\"\n", {}},
+    {"OutputDirectoryUnderARegularFile", {{"f.txt", example}, {"plain", "x"}}, quick + "-od plain/ f.txt", 1, "",
+     "Could not create the check file \"plain/f_check-input.txt\"\n", {}},
+    {"PrefixIntoMissingDirectory", {{"f.txt", example}}, quick + "-o nodir/run f.txt", 1, "",
+     "Could not create the check file \"nodir/run_check-input.txt\"\n", {}},
+    {"SampleFileBlocked", {{"f.txt", example}, {"f_Fis1.txt", DIRECTORY}}, quick + "f.txt", 1, "",
+     "Could not create the sample file \"f_Fis1.txt\"\n", check_only},
+    {"PosteriorFileBlocked", {{"f.txt", example}, {"f_regression.txt", DIRECTORY}}, quick + "f.txt", 1,
+     "..." + job_end, "Could not create file f_regression.txt\n", {"f_check-input.txt", "f_no_regression.txt"}},
+    {"StatisticsFileUnderARegularFile", {{"f.txt", example}, {"plain", "x"}}, quick + "-s plain/stats.txt f.txt", 1,
+     "..." + job_end, "Could not create file plain/stats.txt\n", run_outputs},
+
+    // A bad file after a good one: the good one's outputs stay, the bad one
+    // gets its check file only.
+    {"SecondFileBlockShorter", {{"f.txt", example}, {"g.txt", short_block}}, quick + "f.txt g.txt", 1, "..." + job_end,
+     "Could not find allele count for population 1 at locus 3\n", joined(run_outputs, {"g_check-input.txt"})},
+    {"SecondFileBandCountAboveScored", {{"f.txt", example}, {"g.txt", one_pop("1 5 6\n")}}, quick + "f.txt g.txt", 1,
+     "..." + job_end, "Input file \"g.txt\": population 1, locus 1: band count 6 is outside 0..5\n",
+     joined(run_outputs, {"g_check-input.txt"})},
+    // The first file's counts are still in the table: the second file's
+    // short block must not take them for its own.
+    {"SecondFileBlockReadBeforeLociGrew", {{"f.txt", example}, {"g.txt", loci_grow_after_block}},
+     quick + "f.txt g.txt", 1, "..." + job_end,
+     "Input file \"g.txt\": the \"[pop]=\" block of population 1 gives 2 loci, fewer than the 3 of \"[loci]=\"\n",
+     joined(run_outputs, {"g_check-input.txt"})},
+    {"SecondFileDirectory", {{"f.txt", example}, {"adir", DIRECTORY}}, quick + "f.txt adir", 1,
+     "..." + job_end + "Could not open file adir\n", "", run_outputs},
+};
+
+std::string slurp(const fs::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;) w.push_back(word);
+    return w;
+}
+
+struct Outcome {
+    bool timed_out = false;
+    int signal = 0;
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs zorvirun in `dir`, its standard streams in files beside `dir`.
+Outcome run_program(const fs::path& dir, const std::vector<std::string>& args) {
+    const fs::path out_file = dir.string() + ".stdout";
+    const fs::path err_file = dir.string() + ".stderr";
+    std::vector<std::string> argv_text = {ZORVIRUN_PATH};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int none = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || none < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        dup2(none, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Outcome o;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TIMEOUT_SECONDS);
+    int raw = 0;
+    while (waitpid(child, &raw, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &raw, 0);
+            o.timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFSIGNALED(raw)) o.signal = WTERMSIG(raw);
+    if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
+    o.out = std::regex_replace(slurp(out_file), std::regex("Job made in -?[0-9]+ seconds"), "Job made in N seconds");
+    o.err = slurp(err_file);
+    fs::remove(out_file);
+    fs::remove(err_file);
+    return o;
+}
+
+// Every file and directory below `dir`, relative to it, but the row's own.
+std::vector<std::string> left_files(const fs::path& dir, const Row& row) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(entry.path(), dir).string();
+        const bool own = std::any_of(row.files.begin(), row.files.end(),
+                                     [&](const auto& f) { return name == f.first || name.rfind(f.first + "/", 0) == 0; });
+        if (!own) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class BadInput : public testing::TestWithParam<Row> {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zorvi-bad-input-" + std::to_string(getpid()) + "-" + GetParam().name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const auto& [name, content] : GetParam().files) {
+            if (content == DIRECTORY)
+                fs::create_directory(dir / name);
+            else
+                std::ofstream(dir / name, std::ios::binary) << content;
+        }
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path dir;
+};
+
+TEST_P(BadInput, EndsWithItsMessageStatusAndFiles) {
+    const Row& row = GetParam();
+    const Outcome o = run_program(dir, words(row.args));
+    ASSERT_FALSE(o.timed_out) << "no end within " << TIMEOUT_SECONDS << " s";
+    ASSERT_EQ(o.signal, 0) << "ended by signal " << o.signal << "\n" << o.err;
+    EXPECT_EQ(o.status, row.status) << o.err;
+    EXPECT_EQ(o.err, row.err);
+    if (row.out.rfind("...", 0) == 0) {
+        const std::string end = row.out.substr(3);
+        EXPECT_TRUE(o.out.size() >= end.size() && o.out.compare(o.out.size() - end.size(), end.size(), end) == 0)
+            << "standard output does not end with:\n" << end << "\nit is:\n" << o.out;
+    } else {
+        EXPECT_EQ(o.out, row.out);
+    }
+    EXPECT_EQ(left_files(dir, row), row.outputs);
+}
+
+std::string row_name(const testing::TestParamInfo<Row>& row) { return row.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Table, BadInput, testing::ValuesIn(rows), row_name);
+
+}  // namespace

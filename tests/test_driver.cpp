@@ -3,17 +3,17 @@
 // files each run leaves.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "program_run.h"
+
 namespace fs = std::filesystem;
+using namespace program_run;
 
 namespace {
 
@@ -22,18 +22,6 @@ const char* const example_input =
 
 // Small settings that keep a whole run short.
 const std::string quick = "-n 30 -ar 0.5 -nfis 3 -nfst 3 ";
-
-std::string slurp(const fs::path& name) {
-    std::ifstream in(name);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
 
 class DriverTest : public testing::Test {
 protected:
@@ -48,17 +36,11 @@ protected:
 
     void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
 
-    // Runs zorvirun with `args` (shell words) in the temporary directory.
-    RunResult run(const std::string& args) {
-        const std::string command = "cd '" + dir.string() + "' && timeout 120 '" ZORVIRUN_PATH "' " + args +
-                                    " > stdout.txt 2> stderr.txt";
-        const int raw = std::system(command.c_str());
-        RunResult r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(dir / "stdout.txt");
-        r.err = slurp(dir / "stderr.txt");
-        fs::remove(dir / "stdout.txt");
-        fs::remove(dir / "stderr.txt");
+    // Runs zorvirun with `args` (blank-separated words) in the temporary directory.
+    Outcome run(const std::string& args) {
+        Outcome r = run_program(dir, words(args));
+        EXPECT_FALSE(r.timed_out) << args;
+        EXPECT_EQ(r.signal, 0) << args;
         return r;
     }
 
@@ -101,7 +83,7 @@ const std::regex job_end("done!\n\nJob made in -?[0-9]+ seconds\n$");
 
 TEST_F(DriverTest, UsageWithoutInputFile) {
     for (const char* args : {"", "-help", "-nfis 3 -keep", "-unknown"}) {
-        const RunResult r = run(args);
+        const Outcome r = run(args);
         EXPECT_EQ(r.status, 0) << args;
         EXPECT_EQ(r.out, usage_text) << args;
         EXPECT_EQ(r.err, "") << args;
@@ -111,7 +93,7 @@ TEST_F(DriverTest, UsageWithoutInputFile) {
 
 TEST_F(DriverTest, ConvertNeedsStatistics) {
     for (const char* args : {"-convert alleles.txt", "-convert -help alleles.txt"}) {
-        const RunResult r = run(args);
+        const Outcome r = run(args);
         EXPECT_EQ(r.status, 1) << args;
         EXPECT_EQ(r.out, "Statistics calculation required to convert to codominant data (use -s option)\n") << args;
     }
@@ -119,28 +101,28 @@ TEST_F(DriverTest, ConvertNeedsStatistics) {
 }
 
 TEST_F(DriverTest, RunEndsWithTheJobTime) {
-    const RunResult r = run(quick + "-s stats.txt -convert alleles.txt");
+    const Outcome r = run(quick + "-s stats.txt -convert alleles.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::regex_search(r.out, job_end)) << r.out;
     EXPECT_TRUE(fs::exists(dir / "alleles_check-input.txt"));
 }
 
 TEST_F(DriverTest, HelpWithInputPrintsUsageThenRuns) {
-    const RunResult r = run(quick + "-help alleles.txt");
+    const Outcome r = run(quick + "-help alleles.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.compare(0, usage_text.size(), usage_text), 0);
     EXPECT_TRUE(std::regex_search(r.out, job_end)) << r.out;
 }
 
 TEST_F(DriverTest, MissingInputFile) {
-    const RunResult r = run(quick + "alleles.txt missing.txt");
+    const Outcome r = run(quick + "alleles.txt missing.txt");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("seconds\nCould not open file missing.txt\n$"))) << r.out;
     EXPECT_TRUE(fs::exists(dir / "alleles_check-input.txt"));
     EXPECT_FALSE(fs::exists(dir / "missing_check-input.txt"));
 
     fs::create_directory(dir / "adir");
-    const RunResult d = run(quick + "adir");
+    const Outcome d = run(quick + "adir");
     EXPECT_EQ(d.status, 1);
     EXPECT_EQ(d.out, "Could not open file adir\n");
 }
@@ -155,7 +137,7 @@ TEST_F(DriverTest, OutputDirectoryAndPrefixAreJoinedPlainly) {
 
 TEST_F(DriverTest, EachInputFileIsReadAfresh) {
     write("second.dat", "[loci]=1\n[populations]=2\n[pop]=1\n1 12 4\n[pop]=2\n1 10 2\n");
-    const RunResult r = run(quick + "alleles.txt second.dat");
+    const Outcome r = run(quick + "alleles.txt second.dat");
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string second = slurp(dir / "second_check-input.txt");
     EXPECT_NE(second.find("There are 1 loci.\n"), std::string::npos);
@@ -180,7 +162,7 @@ TEST_F(DriverTest, RefusalsEndWithStatusOneBeforeAnyOutput) {
          {"bad_check-input.txt"}},
     };
     for (const Case& c : cases) {
-        const RunResult r = run(c.args);
+        const Outcome r = run(c.args);
         EXPECT_EQ(r.status, 1) << c.args;
         EXPECT_EQ(r.err, c.err) << c.args;
         std::vector<std::string> expected = {"alleles.txt", "bad.txt", "mismatch.txt"};

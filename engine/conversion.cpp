@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "output_file.h"
 #include "output_names.h"
 
 int round2(double x) {
@@ -61,11 +62,8 @@ void write_codominant(std::ostream& out, const ObservedData& observed,
 bool conversion_step(const ObservedData& observed, const OutputNames& names,
                      const std::vector<double>& fis_convert) {
     const std::string name = output_name(names, "_codominant.txt");
-    std::ofstream out(name, std::ios::out | std::ios::trunc);
-    if (!out) {
-        std::cerr << "Could not create file " << name << std::endl;
-        return false;
-    }
+    std::ofstream out;
+    if (!open_output(out, name, RESULT_FILE)) return false;
     write_codominant(out, observed, fis_convert);
-    return true;
+    return finish_output(out, name, RESULT_FILE);
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "failure.h"
+#include "output_file.h"
 #include "output_names.h"
 #include "quantiles.h"
 
@@ -223,8 +224,8 @@ void compute_observed_stats(ObservedData& obs, const RunSettings& settings) {
 
 void read_input(std::istream& in, const RunSettings& settings, const OutputNames& names, ObservedData& obs) {
     const std::string check_name = output_name(names, "_check-input.txt");
-    std::ofstream check(check_name, std::ios::out | std::ios::trunc);
-    if (!check) fail("Could not create the check file \"" + check_name + "\"");
+    std::ofstream check;
+    open_output(check, check_name, CHECK_FILE);
     write_check_header(check, settings, names);
 
     const ParseResult parsed = parse_input(in, obs, check);
@@ -237,7 +238,7 @@ void read_input(std::istream& in, const RunSettings& settings, const OutputNames
     if (!block_error.empty()) fail(where + block_error);
 
     write_check_counts(check, obs);
-    check.close();
+    finish_output(check, check_name, CHECK_FILE);
     const std::string count_error = check_counts(obs, settings);
     if (!count_error.empty()) fail(where + count_error);
     compute_observed_stats(obs, settings);

@@ -11,6 +11,7 @@
 #include <gsl/gsl_vector.h>
 
 #include "failure.h"
+#include "output_file.h"
 #include "output_names.h"
 
 namespace {
@@ -101,14 +102,6 @@ void remove_sample_files(int J, const OutputNames& names) {
     for (int j = 1; j <= J; ++j) std::remove(sample_file_name(names, "_Fst", j).c_str());
 }
 
-// Creates a posterior file; a file that cannot be created is reported.
-bool open_posterior_file(std::ofstream& out, const std::string& name) {
-    out.open(name, std::ios::out | std::ios::trunc);
-    if (out) return true;
-    std::cerr << "Could not create file " << name << std::endl;
-    return false;
-}
-
 }  // namespace
 
 void install_gsl_error_handler() { gsl_set_error_handler(&gsl_failure); }
@@ -172,10 +165,12 @@ bool regression_step(const RunSettings& settings, int J, const OutputNames& name
     const int n = settings.nb_final;
     std::cout << "\n\nPerforming regression... " << std::flush;
 
+    const std::string regression_name = output_name(names, "_regression.txt");
+    const std::string no_regression_name = output_name(names, "_no_regression.txt");
     std::ofstream regression_file;
     std::ofstream no_regression_file;
-    bool ok = open_posterior_file(regression_file, output_name(names, "_regression.txt"));
-    ok = open_posterior_file(no_regression_file, output_name(names, "_no_regression.txt")) && ok;
+    bool ok = open_output(regression_file, regression_name, RESULT_FILE);
+    ok = open_output(no_regression_file, no_regression_name, RESULT_FILE) && ok;
 
     regression_pass(J, n, settings.nb_class_fis, names, "_Fis", quantile_fis, "Fis: population ",
                     out.fis_adjusted, out.fis_accepted);
@@ -184,9 +179,13 @@ bool regression_step(const RunSettings& settings, int J, const OutputNames& name
 
     if (!settings.keep) remove_sample_files(J, names);
 
-    if (regression_file.is_open())
+    if (regression_file.is_open()) {
         write_posterior_lines(regression_file, out.fis_adjusted, out.fst_adjusted, n);
-    if (no_regression_file.is_open())
+        ok = finish_output(regression_file, regression_name, RESULT_FILE) && ok;
+    }
+    if (no_regression_file.is_open()) {
         write_posterior_lines(no_regression_file, out.fis_accepted, out.fst_accepted, n);
+        ok = finish_output(no_regression_file, no_regression_name, RESULT_FILE) && ok;
+    }
     return ok;
 }

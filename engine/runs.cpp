@@ -10,6 +10,7 @@
 #include "counts.h"
 #include "failure.h"
 #include "mtrand.h"
+#include "output_file.h"
 #include "output_names.h"
 #include "progress.h"
 #include "replicate.h"
@@ -223,16 +224,8 @@ void allocate_run_objects(const RunSettings& settings, int J, long long nb_pilot
 }
 
 void open_sample_files(const OutputNames& names, int J) {
-    for (int j = 0; j < J; ++j) {
-        const std::string name = sample_file_name(names, "_Fis", j + 1);
-        outfile_fis[j].open(name, std::ios::out | std::ios::trunc);
-        if (!outfile_fis[j]) fail("Could not create the sample file \"" + name + "\"");
-    }
-    for (int j = 0; j < J; ++j) {
-        const std::string name = sample_file_name(names, "_Fst", j + 1);
-        outfile_fst[j].open(name, std::ios::out | std::ios::trunc);
-        if (!outfile_fst[j]) fail("Could not create the sample file \"" + name + "\"");
-    }
+    for (int j = 0; j < J; ++j) open_output(outfile_fis[j], sample_file_name(names, "_Fis", j + 1), SAMPLE_FILE);
+    for (int j = 0; j < J; ++j) open_output(outfile_fst[j], sample_file_name(names, "_Fst", j + 1), SAMPLE_FILE);
 }
 
 std::time_t pilot_run(const RunSettings& settings, const ObservedData& obs, long long nb_pilot) {
@@ -277,9 +270,10 @@ void main_run(const RunSettings& settings, const ObservedData& obs, std::time_t&
     run_workers(settings.nb_procs);
 }
 
-void close_sample_files() {
-    for (auto& file : outfile_fis) file.close();
-    for (auto& file : outfile_fst) file.close();
+void close_sample_files(const OutputNames& names) {
+    const int J = static_cast<int>(outfile_fis.size());
+    for (int j = 0; j < J; ++j) finish_output(outfile_fis[j], sample_file_name(names, "_Fis", j + 1), SAMPLE_FILE);
+    for (int j = 0; j < J; ++j) finish_output(outfile_fst[j], sample_file_name(names, "_Fst", j + 1), SAMPLE_FILE);
 }
 
 AbcThresholds run_abc(const RunSettings& settings, const ObservedData& obs, const OutputNames& names,
@@ -292,7 +286,7 @@ AbcThresholds run_abc(const RunSettings& settings, const ObservedData& obs, cons
     const std::time_t t_pilot_end = pilot_run(settings, obs, result.nb_pilot);
     compute_thresholds(settings, obs.J, result.nb_pilot, t_start, t_pilot_end);
     main_run(settings, obs, t_start);
-    close_sample_files();
+    close_sample_files(names);
     result.quantile_fis = quantile_fis;
     result.quantile_fst = quantile_fst;
     return result;

@@ -28,7 +28,7 @@ struct AbcThresholds {
 // the sample files (a file that cannot be created ends the process with
 // status 1), sets t_start just before the pilot run, runs the pilot run, the
 // thresholds and the main run (which sets t_start again when it begins) and
-// closes the sample files.
+// closes the sample files (a write that failed ends the process with status 1).
 AbcThresholds run_abc(const RunSettings& settings, const ObservedData& obs, const OutputNames& names,
                       std::time_t& t_start);
 
@@ -43,7 +43,7 @@ std::time_t pilot_run(const RunSettings& settings, const ObservedData& obs, long
 void compute_thresholds(const RunSettings& settings, int J, long long nb_pilot, std::time_t t_start,
                         std::time_t t_pilot_end);
 void main_run(const RunSettings& settings, const ObservedData& obs, std::time_t& t_start);
-void close_sample_files();
+void close_sample_files(const OutputNames& names);
 
 // The worker-thread function; ignores its argument and returns null.
 void* start(void*);

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "output_file.h"
+
 namespace {
 
 constexpr int GRID_POINTS = 200;
@@ -122,12 +124,11 @@ std::vector<double> write_statistics(std::ostream& out, float hpdi_pc, int nb_fi
 bool statistics_step(const RunSettings& settings, int J, const OutputNames& names,
                      PosteriorTables& tables, bool first_file, std::vector<double>& fis_mean) {
     const std::string name = names.odir + settings.stats_prefix;
-    std::ofstream out(name, first_file ? std::ios::out | std::ios::trunc
-                                       : std::ios::out | std::ios::app);
-    const bool ok = static_cast<bool>(out);
-    if (!ok) std::cerr << "Could not create file " << name << std::endl;
+    std::ofstream out;
+    const bool opened = open_output(out, name, RESULT_FILE,
+                                    first_file ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app);
     // A stream that did not open writes nothing, but the samples are still
     // summarised (and sorted) for the steps that follow.
     fis_mean = write_statistics(out, settings.hpdi_pc, settings.nb_final, J, tables);
-    return ok;
+    return finish_output(out, name, RESULT_FILE) && opened;
 }

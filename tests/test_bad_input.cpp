@@ -1,7 +1,8 @@
 // The built zorvirun program against bad input, one row of the table per
 // case, each in a fresh temporary directory with small settings: malformed,
 // truncated and out-of-limit input files, bad option values, output places
-// that cannot be written, and a bad file after a good one. Every row must end
+// that cannot be written, output files whose writes fail, and a bad file
+// after a good one. Every row must end
 // by itself (a time-out fails it), without a signal, with its message and
 // status, and leave exactly the files it names: a refused file never gets
 // posterior files.
@@ -34,6 +35,9 @@ const std::string one_pop(const std::string& line) { return "[loci]=1\n[populati
 
 // A file whose content is this marker is made a directory.
 const std::string DIRECTORY = "<directory>";
+// A file whose content is this marker is made a symbolic link to /dev/full,
+// which opens for writing but refuses every write as a full disk does.
+const std::string DEV_FULL = "<dev/full>";
 
 const std::string quick = "-n 30 -ar 0.5 -nfis 3 -nfst 3 ";
 const std::string job_end = "done!\n\nJob made in N seconds\n";
@@ -160,6 +164,26 @@ const std::vector<Row> rows = {
     {"StatisticsFileUnderARegularFile", {{"f.txt", example}, {"plain", "x"}}, quick + "-s plain/stats.txt f.txt", 1,
      "..." + job_end, "Could not create file plain/stats.txt\n", run_outputs},
 
+    // Output files whose writes fail: each is reported with the system's
+    // reason; the check and sample files end the run, the others are reported
+    // while the rest is still written.
+    {"CheckFileWriteFails", {{"f.txt", example}, {"f_check-input.txt", DEV_FULL}}, quick + "f.txt", 1, "",
+     "Could not write the check file \"f_check-input.txt\": No space left on device\n", {}},
+    {"SampleFileWriteFails", {{"f.txt", example}, {"f_Fst1.txt", DEV_FULL}}, quick + "f.txt", 1, "... 100%",
+     "Could not write the sample file \"f_Fst1.txt\": No space left on device\n",
+     {"f_Fis1.txt", "f_Fis2.txt", "f_Fst2.txt", "f_check-input.txt"}},
+    {"RegressionFileWriteFails", {{"f.txt", example}, {"f_regression.txt", DEV_FULL}}, quick + "f.txt", 1,
+     "..." + job_end, "Could not write file f_regression.txt: No space left on device\n",
+     {"f_check-input.txt", "f_no_regression.txt"}},
+    {"NoRegressionFileWriteFails", {{"f.txt", example}, {"f_no_regression.txt", DEV_FULL}}, quick + "f.txt", 1,
+     "..." + job_end, "Could not write file f_no_regression.txt: No space left on device\n",
+     {"f_check-input.txt", "f_regression.txt"}},
+    {"StatisticsFileWriteFails", {{"f.txt", example}, {"stats.txt", DEV_FULL}}, quick + "-s stats.txt f.txt", 1,
+     "..." + job_end, "Could not write file stats.txt: No space left on device\n", run_outputs},
+    {"CodominantFileWriteFails", {{"f.txt", example}, {"f_codominant.txt", DEV_FULL}},
+     quick + "-s stats.txt -convert f.txt", 1, "..." + job_end,
+     "Could not write file f_codominant.txt: No space left on device\n", joined(run_outputs, {"stats.txt"})},
+
     // A bad file after a good one: the good one's outputs stay, the bad one
     // gets its check file only.
     {"SecondFileBlockShorter", {{"f.txt", example}, {"g.txt", short_block}}, quick + "f.txt g.txt", 1, "..." + job_end,
@@ -181,7 +205,7 @@ const std::vector<Row> rows = {
 std::vector<std::string> left_files(const fs::path& dir, const Row& row) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        const std::string name = fs::relative(entry.path(), dir).string();
+        const std::string name = entry.path().lexically_relative(dir).string();  // symbolic links as they stand
         const bool own = std::any_of(row.files.begin(), row.files.end(),
                                      [&](const auto& f) { return name == f.first || name.rfind(f.first + "/", 0) == 0; });
         if (!own) names.push_back(name);
@@ -199,6 +223,8 @@ protected:
         for (const auto& [name, content] : GetParam().files) {
             if (content == DIRECTORY)
                 fs::create_directory(dir / name);
+            else if (content == DEV_FULL)
+                fs::create_symlink("/dev/full", dir / name);
             else
                 std::ofstream(dir / name, std::ios::binary) << content;
         }

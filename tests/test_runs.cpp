@@ -202,7 +202,7 @@ TEST(RunsThreaded, BusySampleFilesBlockAWorkerAtItsTwentySecondAttempt) {
     EXPECT_EQ(rep.load(), 22);
     pthread_mutex_unlock(&mutex_outfile);
     driver.join();
-    close_sample_files();
+    close_sample_files(names);
     testing::internal::GetCapturedStdout();
 
     for (int j = 0; j < obs.J; ++j) {

@@ -14,6 +14,7 @@
 #include "command_line.h"
 #include "conversion.h"
 #include "failure.h"
+#include "input_guard.h"
 #include "observed.h"
 #include "output_names.h"
 #include "reader.h"
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
     apply_options(opt, settings);
     const std::string refused = check_settings(settings);
     if (!refused.empty()) fail(refused);
+    std::vector<OutputNames> runs;
+    for (int k = 0; k < opt.getArgc(); ++k) runs.push_back(names_for(opt, k));
+    const std::string overwrite = check_inputs_spared(runs, settings);
+    if (!overwrite.empty()) fail(overwrite);
 
     install_gsl_error_handler();
     ObservedData obs;

@@ -1,5 +1,7 @@
 #include "output_names.h"
 
+#include "observed.h"
+
 std::string output_name(const OutputNames& names, const std::string& suffix) {
     return names.odir + names.file_prefix + suffix;
 }
@@ -18,4 +20,15 @@ std::string derive_prefix(const std::string& file_name) {
     const std::string::size_type slash = name.rfind('/');
     if (slash == std::string::npos || slash == 0) return name;
     return name.substr(slash + 1);
+}
+
+std::vector<std::string> run_output_names(const OutputNames& names, const RunSettings& settings) {
+    std::vector<std::string> outputs = {output_name(names, "_check-input.txt")};
+    for (const char* kind : {"_Fis", "_Fst"})
+        for (int j = 1; j <= MAX_POPS; ++j) outputs.push_back(sample_file_name(names, kind, j));
+    outputs.push_back(output_name(names, "_regression.txt"));
+    outputs.push_back(output_name(names, "_no_regression.txt"));
+    if (settings.stats_given) outputs.push_back(names.odir + settings.stats_prefix);
+    if (settings.convert) outputs.push_back(output_name(names, "_codominant.txt"));
+    return outputs;
 }

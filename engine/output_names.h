@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "settings.h"
 
@@ -13,3 +14,9 @@ std::string sample_file_name(const OutputNames& names, const std::string& kind, 
 
 // The output prefix derived from an input file name when option "o" is not given.
 std::string derive_prefix(const std::string& file_name);
+
+// Every name that the run of one input file could write or remove with these
+// settings: the check file, the sample files of any number of populations up
+// to MAX_POPS, the posterior files, the statistics file (with "s") and the
+// codominant file (with "convert").
+std::vector<std::string> run_output_names(const OutputNames& names, const RunSettings& settings);

@@ -184,6 +184,24 @@ const std::vector<Row> rows = {
      quick + "-s stats.txt -convert f.txt", 1, "..." + job_end,
      "Could not write file f_codominant.txt: No space left on device\n", joined(run_outputs, {"stats.txt"})},
 
+    // Outputs that would replace or remove an input file, by any spelling:
+    // refused before anything is written.
+    {"SampleFileIsTheInput", {{"data_Fis1.txt", example}}, quick + "-o data data_Fis1.txt", 1, "",
+     "Input file \"data_Fis1.txt\" would be replaced by the output file \"data_Fis1.txt\"\n", {}},
+    {"SampleFileOfAnyPopulationCountIsTheInput", {{"data_Fst60.txt", example}}, quick + "-o data data_Fst60.txt", 1,
+     "", "Input file \"data_Fst60.txt\" would be replaced by the output file \"data_Fst60.txt\"\n", {}},
+    {"StatisticsFileIsTheInput", {{"f.txt", example}}, quick + "-s f.txt f.txt", 1, "",
+     "Input file \"f.txt\" would be replaced by the output file \"f.txt\"\n", {}},
+    {"StatisticsFileIsALaterInput", {{"f.txt", example}, {"g.txt", example}}, quick + "-s g.txt f.txt g.txt", 1, "",
+     "Input file \"g.txt\" would be replaced by the output file \"g.txt\"\n", {}},
+    {"OutputSpelledOtherwise", {{"f.txt", example}}, quick + "-od ./ -s f.txt f.txt", 1, "",
+     "Input file \"f.txt\" would be replaced by the output file \"./f.txt\"\n", {}},
+    {"CheckFileOfOneInputIsAnother", {{"f.txt", example}, {"f_check-input.txt", example}},
+     quick + "f.txt ./f_check-input.txt", 1, "",
+     "Input file \"./f_check-input.txt\" would be replaced by the output file \"f_check-input.txt\"\n", {}},
+    {"CodominantFileIsTheInput", {{"f_codominant.txt", example}}, quick + "-o f -s s.txt -convert f_codominant.txt", 1,
+     "", "Input file \"f_codominant.txt\" would be replaced by the output file \"f_codominant.txt\"\n", {}},
+
     // A bad file after a good one: the good one's outputs stay, the bad one
     // gets its check file only.
     {"SecondFileBlockShorter", {{"f.txt", example}, {"g.txt", short_block}}, quick + "f.txt g.txt", 1, "..." + job_end,
@@ -250,6 +268,11 @@ TEST_P(BadInput, EndsWithItsMessageStatusAndFiles) {
         EXPECT_EQ(o.out, row.out);
     }
     EXPECT_EQ(left_files(dir, row), row.outputs);
+    for (const auto& [name, content] : row.files) {
+        if (content != DIRECTORY && content != DEV_FULL) {
+            EXPECT_EQ(slurp(dir / name), content) << name << " was changed or removed";
+        }
+    }
 }
 
 std::string row_name(const testing::TestParamInfo<Row>& row) { return row.param.name; }

@@ -41,7 +41,8 @@ int32_t MTRand::PoissonLow(double L) {
 }
 
 int32_t MTRand::inversionBound(int32_t n, double p) {
-    const double rc = (n + 1) * p;
+    // n + 1 in floating point: n may be the largest int32_t.
+    const double rc = (double(n) + 1.0) * p;
     const int32_t bound = int32_t(rc + 11.0 * (std::sqrt(rc) + 1.0));
     return bound > n ? n : bound;
 }

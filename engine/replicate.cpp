@@ -38,8 +38,10 @@ bool draw_locus(MTRand& rng, ReplicateState& sim, const ObservedData& obs, const
     }
     sim.nb_band_total[d] = band_total;
     sim.nb_indiv_total[d] = indiv_total;
-    sim.locus_fixed[d] = band_total > indiv_total - settings.bias_fixed;
-    sim.locus_hidden[d] = band_total < settings.bias_hidden;
+    // In 64 bits: N - bias_fixed overflows 32 bits for a very negative
+    // bias_fixed, which must reject nothing, like any bias_fixed <= 0.
+    sim.locus_fixed[d] = int64_t{band_total} > int64_t{indiv_total} - settings.bias_fixed;
+    sim.locus_hidden[d] = int64_t{band_total} < int64_t{settings.bias_hidden};
     return !sim.locus_fixed[d] && !sim.locus_hidden[d];
 }
 

@@ -107,6 +107,8 @@ const std::vector<Row> rows = {
     {"RepeatedBlock", {{"f.txt", example + "[pop]=1\n1 10 1\n2 10 2\n3 10 3\n"}}, quick + "f.txt", 0,
      "..." + job_end, "", run_outputs},
     {"CarriageReturnLineFeed", {{"f.txt", crlf_example}}, quick + "f.txt", 0, "..." + job_end, "", run_outputs},
+    {"LargestIndividualCount", {{"f.txt", one_pop("1 2147483647 1000\n")}}, quick + "f.txt", 0, "..." + job_end, "",
+     run_outputs},
 
     // Dimensions and counts beyond the limits.
     bad_file("NoLoci", "[loci]=0\n", refused("the number of loci 0 is outside 1..5000")),
@@ -148,6 +150,12 @@ const std::vector<Row> rows = {
     bad_option("NegativeHpdi", quick + "-hpdi -0.5", "-hpdi: the HPD probability mass cannot be negative\n"),
     {"ConvertWithoutStatistics", {{"f.txt", example}}, quick + "-convert f.txt", 1,
      "Statistics calculation required to convert to codominant data (use -s option)\n", "", {}},
+    // Biases at the ends of the range: N - bf and the band total are compared
+    // without overflow, so a very negative bias rejects nothing.
+    {"MostNegativeBiasFixed", {{"f.txt", example}}, quick + "-bf -2147483648 f.txt", 0, "..." + job_end, "",
+     run_outputs},
+    {"BiasFixedBeyondInt", {{"f.txt", example}}, quick + "-bf -99999999999 -bh -99999999999 f.txt", 0,
+     "..." + job_end, "", run_outputs},
     {"OptionNamedLastGetsNoValue", {{"f.txt", example}}, quick + "f.txt -od", 0, "..." + job_end, "", run_outputs},
 
     // Output places that cannot be written.

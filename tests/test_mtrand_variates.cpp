@@ -302,6 +302,15 @@ TEST(MTRandBinomial, InversionBound) {
     EXPECT_EQ(MTRand::inversionBound(60, 0.05), 33);
     EXPECT_EQ(MTRand::inversionBound(20, 0.3), 20);  // 44, capped at n
     EXPECT_EQ(MTRand::inversionBound(1000, 0.001), 23);
+    // n + 1 does not fit 32 bits for the largest n.
+    EXPECT_EQ(MTRand::inversionBound(INT32_MAX, 1e-8), 83);
+    MTRand g;
+    g.seed(5489U);
+    for (int k = 0; k < 100; ++k) {
+        const int32_t x = g.Binomial(INT32_MAX, 1e-8);
+        ASSERT_GE(x, 0);
+        ASSERT_LE(x, 83);
+    }
 }
 
 TEST(MTRandBinomial, RatioOfUniformsSetUpIsCachedByPair) {

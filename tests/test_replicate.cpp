@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -57,7 +58,7 @@ int check_drawn_loci(const ReplicateState& sim, const ObservedData& obs, const R
         }
         EXPECT_EQ(sim.nb_band_total[d], bands);
         EXPECT_EQ(sim.nb_indiv_total[d], scored);
-        EXPECT_EQ(bool(sim.locus_fixed[d]), bands > scored - settings.bias_fixed);
+        EXPECT_EQ(bool(sim.locus_fixed[d]), int64_t{bands} > int64_t{scored} - settings.bias_fixed);
         EXPECT_EQ(bool(sim.locus_hidden[d]), bands < settings.bias_hidden);
         EXPECT_GT(sim.anc_freq[d], 0.0);
         EXPECT_LT(sim.anc_freq[d], 1.0);
@@ -189,6 +190,7 @@ TEST(Replicate, FiltersAtTheirEdges) {
         {"defaults: only loci without any band are rejected", 1, 0, 3},
         {"no filter: exactly I loci drawn", 0, 0, 3},
         {"negative biases filter nothing", -2, -5, 3},
+        {"the most negative biases filter nothing", INT_MIN, INT_MIN, 3},
         {"scored equals bh + bf: band total must equal bh", 2, 4, 3},
         {"fixed filter alone", 0, 2, 3},
     };

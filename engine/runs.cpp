@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -20,6 +21,7 @@ int32_t nbreps = 0;
 std::atomic<int32_t> rep{0};
 bool pilot = true;
 std::atomic<bool> finished{false};
+std::atomic<bool> out_of_memory{false};
 int32_t last_printf = 0;
 
 std::vector<std::vector<double>> v_dist_fis, v_dist_fst;
@@ -123,6 +125,19 @@ void empty_buffers(Worker& w) {
     for (auto& buf : w.buf_fst) buf.str(std::string());
 }
 
+// Releases a mutex that the caller holds when the scope ends, also when an
+// allocation fails in it, so that the other workers are not left waiting.
+struct Unlock {
+    pthread_mutex_t& mutex;
+    ~Unlock() { pthread_mutex_unlock(&mutex); }
+};
+
+// Writes the buffers; the caller has acquired mutex_outfile.
+void write_buffers_and_unlock(const Worker& w) {
+    const Unlock unlock{mutex_outfile};
+    write_buffers(w);
+}
+
 // Writes the buffers when the sample files are free; waits for them only
 // after more than MAX_PENDING_FLUSH failed attempts in a row.
 void try_flush(Worker& w) {
@@ -133,8 +148,7 @@ void try_flush(Worker& w) {
         }
         pthread_mutex_lock(&mutex_outfile);
     }
-    write_buffers(w);
-    pthread_mutex_unlock(&mutex_outfile);
+    write_buffers_and_unlock(w);
     empty_buffers(w);
     w.pending_flush = 0;
 }
@@ -160,10 +174,17 @@ void show_progress(int nb_final) {
     pthread_mutex_unlock(&mutex_gauge);
 }
 
-bool more_replicates() { return rep.load() < nbreps || (!pilot && !finished.load()); }
+// A worker that could not allocate stops every worker of the run.
+bool more_replicates() {
+    if (out_of_memory.load()) return false;
+    return rep.load() < nbreps || (!pilot && !finished.load());
+}
 
 // Creates nb_procs workers and waits for every one that could be created.
+// An allocation that failed on a worker fails here, on the driver's thread,
+// once every worker has ended.
 void run_workers(int nb_procs) {
+    out_of_memory = false;
     std::vector<char> created(threads.size(), false);
     int nb_created = 0;
     for (int i = 0; i < nb_procs; ++i) {
@@ -177,6 +198,7 @@ void run_workers(int nb_procs) {
     if (nb_created == 0) fail("No worker thread could be created: the simulation cannot run");
     for (int i = 0; i < nb_procs; ++i)
         if (created[i]) pthread_join(threads[i], nullptr);
+    if (out_of_memory.load()) throw std::bad_alloc();
 }
 
 // Sorting is not needed to find one rank: nth_element puts the same value there.
@@ -187,7 +209,9 @@ double value_at_rank(std::vector<double>& values, long long k) {
 
 }  // namespace
 
-void* start(void*) {
+namespace {
+
+void run_worker() {
     const RunSettings& settings = *run_settings;
     const ObservedData& obs = *run_data;
     auto w = std::make_unique<Worker>(obs.J);
@@ -207,8 +231,19 @@ void* start(void*) {
 
     if (!pilot) {
         pthread_mutex_lock(&mutex_outfile);
-        write_buffers(*w);
-        pthread_mutex_unlock(&mutex_outfile);
+        write_buffers_and_unlock(*w);
+    }
+}
+
+}  // namespace
+
+// An exception must not leave a thread: a failed allocation is handed to the
+// driver, which reports it as it reports its own.
+void* start(void*) {
+    try {
+        run_worker();
+    } catch (const std::bad_alloc&) {
+        out_of_memory = true;
     }
     return nullptr;
 }

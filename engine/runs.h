@@ -45,7 +45,9 @@ void compute_thresholds(const RunSettings& settings, int J, long long nb_pilot, 
 void main_run(const RunSettings& settings, const ObservedData& obs, std::time_t& t_start);
 void close_sample_files(const OutputNames& names);
 
-// The worker-thread function; ignores its argument and returns null.
+// The worker-thread function; ignores its argument and returns null. A
+// failed allocation sets out_of_memory, and the run that created the worker
+// then throws std::bad_alloc once every worker has ended.
 void* start(void*);
 
 // --- run-wide state, shared by the driver and the workers ------------------
@@ -58,6 +60,7 @@ extern int32_t nbreps;              // tickets of the current run: a limit (pilo
 extern std::atomic<int32_t> rep;    // tickets handed out in the current run
 extern bool pilot;                  // the pilot run is under way
 extern std::atomic<bool> finished;  // every count has reached nb_final
+extern std::atomic<bool> out_of_memory;  // a worker could not allocate: the run stops
 extern int32_t last_printf;         // last progress percentage printed
 
 extern std::vector<std::vector<double>> v_dist_fis, v_dist_fst;  // pilot squared distances, per population

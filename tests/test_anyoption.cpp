@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "sanitizer.h"
+
 // Reads the parser's private tables.
 struct AnyOptionInspector {
     static int longCapacity(const AnyOption& o) { return o.longCapacity; }
@@ -646,14 +648,6 @@ TEST(AnyOptionVerbose, QuietWithoutVerbose) {
 // ---------------------------------------------------------------------------
 // Allocation failures: run in a child process with its address space capped
 // a little above what it already uses.
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZORVI_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZORVI_UNDER_SANITIZER 1
-#endif
-#endif
 
 long vmSizeBytes() {
     std::ifstream status("/proc/self/status");

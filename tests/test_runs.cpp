@@ -19,6 +19,7 @@
 #include "reader.h"
 #include "runs.h"
 #include "sample_lines.h"
+#include "sanitizer.h"
 
 namespace {
 
@@ -325,4 +326,21 @@ TEST(RunsDeathTest, NoWorkerEndsTheRun) {
     const ObservedData obs = tiny_data(10, 2, settings);
     allocate_run_objects(settings, obs.J, 19);
     EXPECT_EXIT(pilot_run(settings, obs, 19), testing::ExitedWithCode(1), "No worker thread could be created");
+}
+
+// A worker whose tables cannot be allocated (here: far more populations than
+// any address space holds) ends its run with std::bad_alloc on the driver's
+// thread, which reports it, instead of ending the process from the worker.
+TEST(Runs, WorkerThatCannotAllocateFailsTheRunOnTheDriversThread) {
+#ifdef ZORVI_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizers' allocators end the process instead of throwing";
+#endif
+    const RunSettings settings = tiny_settings(3);
+    ObservedData obs = tiny_data(10, 2, settings);
+    allocate_run_objects(settings, obs.J, 19);
+    obs.J = std::numeric_limits<int>::max();
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(pilot_run(settings, obs, 19), std::bad_alloc);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(out_of_memory.load());
 }

@@ -78,12 +78,38 @@ bool read_dimension(std::istream& in, const char* key, int32_t& dimension, Parse
     return false;
 }
 
+// The text up to the next '=', which is dropped, like std::getline with '='
+// as the delimiter; the last chunk runs to the end of the file. A chunk
+// longer than MAX_CHUNK is not read on, so that a file without any '='
+// (or an endless one) cannot grow it without bound.
+enum class Chunk { taken, end, too_long };
+
+Chunk next_chunk(std::istream& in, std::string& chunk) {
+    chunk.clear();
+    std::streambuf* text = in.rdbuf();
+    for (;;) {
+        const int c = text->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(chunk.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+            return chunk.empty() ? Chunk::end : Chunk::taken;
+        }
+        if (c == '=') return Chunk::taken;
+        if (chunk.size() == MAX_CHUNK) return Chunk::too_long;
+        chunk.push_back(static_cast<char>(c));
+    }
+}
+
 }  // namespace
 
 ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check) {
     ParseResult result;
     std::string chunk;
-    while (std::getline(in, chunk, '=')) {
+    for (Chunk taken; (taken = next_chunk(in, chunk)) != Chunk::end;) {
+        if (taken == Chunk::too_long) {
+            result.error = "more than " + std::to_string(MAX_CHUNK) +
+                           " characters without a '=': no input file of counts holds so long a text";
+            return result;
+        }
         if (ends_with(chunk, "[loci]")) {
             const bool read = read_dimension(in, "[loci]", obs.I, result);
             check << "There are " << obs.I << " loci." << std::endl << std::endl;

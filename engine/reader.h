@@ -3,6 +3,7 @@
 // reaching the simulation, and the observed summary statistics.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -10,6 +11,11 @@
 
 #include "observed.h"
 #include "settings.h"
+
+// The longest text between two '=' that the reader takes (64 MiB). The whole
+// of the largest valid input, 60 populations of 5000 locus lines, is a few
+// megabytes; a longer stretch without a key is not an input file.
+constexpr std::size_t MAX_CHUNK = std::size_t{64} << 20;
 
 // What one parse found out beyond the table itself.
 struct ParseResult {

@@ -100,6 +100,10 @@ const std::vector<Row> rows = {
              "Could not find allele count for population 2 at locus 2\n"),
     bad_file("EmptyFile", "", refused("no number of loci is given (\"[loci]=\")")),
     bad_file("BinaryFile", binary_bytes, refused("no number of loci is given (\"[loci]=\")")),
+    {"EndlessTextWithoutAKey", {}, quick + "/dev/zero", 1, "",
+     "Input file \"/dev/zero\": more than 67108864 characters without a '=': no input file of counts holds so long "
+     "a text\n",
+     {"zero_check-input.txt"}},
     {"DirectoryAsInput", {{"adir", DIRECTORY}}, quick + "adir", 1, "Could not open file adir\n", "", {}},
     // Input that the reader accepts as it stands.
     {"BlockLongerThanLoci", {{"f.txt", example + "[pop]=1\n1 20 5\n2 20 17\n3 19 0\n4 20 20\n"}}, quick + "f.txt", 0,

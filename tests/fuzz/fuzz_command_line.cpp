@@ -1,15 +1,22 @@
 // Fuzz target: an argument vector through the engine's command-line
 // declarations, the parse, the start-up queries, the settings copy and the
-// settings checks. The input is split at zero bytes into the arguments after
-// the program name.
+// settings checks, and then, with settings that pass them, one replicate
+// simulated on a tiny fixed input, so that the arithmetic the settings reach
+// in the simulation is fuzzed too. The input is split at zero bytes into the
+// arguments after the program name.
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "anyoption.h"
 #include "command_line.h"
+#include "mtrand.h"
+#include "observed.h"
 #include "output_names.h"
+#include "reader.h"
+#include "replicate.h"
 #include "settings.h"
 
 namespace {
@@ -29,6 +36,31 @@ std::vector<std::string> split_arguments(const uint8_t* data, size_t size) {
     }
     if (words.size() < MAX_ARGUMENTS && !word.empty()) words.push_back(word);
     return words;
+}
+
+// Two populations, three loci, six individuals scored per locus: small
+// enough that every setting the reader accepts for it keeps a drawn locus
+// often, so that one replicate stays a bounded piece of work.
+const char* const tiny_input =
+    "[loci]=3\n[populations]=2\n[pop]=1\n1 3 1\n2 3 3\n3 3 0\n[pop]=2\n1 3 2\n2 3 2\n3 3 1\n";
+
+// The reader's checks of the tiny input under `settings`, as the engine runs
+// them, then one replicate with a fixed seed.
+void simulate_one_replicate(const RunSettings& settings) {
+    static ObservedData obs;
+    obs.I = 0;
+    obs.J = 0;
+    std::istringstream in(tiny_input);
+    std::ostringstream check;
+    const ParseResult parsed = parse_input(in, obs, check);
+    if (!parsed.error.empty() || !check_dimensions(obs, parsed, settings).empty() ||
+        !check_blocks(obs, parsed).empty() || !check_counts(obs, settings).empty())
+        return;
+    compute_observed_stats(obs, settings);
+    ReplicateState sim(obs.J);
+    MTRand rng;
+    rng.seed(5489U);
+    simulate_replicate(rng, sim, obs, settings);
 }
 
 }  // namespace
@@ -60,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)file_prefix;
         (void)odir;
     }
+    simulate_one_replicate(settings);
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <new>
 
@@ -33,10 +34,12 @@ bool AnyOption::processFile() {
 
 std::optional<std::string> AnyOption::readFile() { return readFile(optionsFileName); }
 
-// The whole file as text, or nothing when it cannot be opened. The content
-// is read to the end of the stream rather than by a length taken from
-// seeking, which gives the same text for a regular file and stays sound for
-// a file that cannot seek.
+// The whole file as text, or nothing when it cannot be opened or read. The
+// content is read to the end of the stream rather than by a length taken
+// from seeking, which gives the same text for a regular file and stays sound
+// for a file that cannot seek. A file that opens but cannot be read (a
+// directory) makes the stream throw from its read, whatever its exception
+// mask: that is a file that gives nothing.
 std::optional<std::string> AnyOption::readFile(const char* name) {
     if (name == nullptr) return std::nullopt;
     std::ifstream in(name);
@@ -45,6 +48,8 @@ std::optional<std::string> AnyOption::readFile(const char* name) {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } catch (const std::bad_alloc&) {
         allocError();
+    } catch (const std::ios_base::failure&) {
+        return std::nullopt;
     }
 }
 

@@ -179,6 +179,12 @@ TEST(OptionsFileFailures, NothingToReadGivesFalseSilently) {
     EXPECT_EQ(captured([&] { EXPECT_FALSE(missing.processFile(nowhere.c_str())); }), "");
     EXPECT_TRUE(missing.FileSet());
 
+    // A directory opens but cannot be read.
+    AnyOption directory;
+    declare(directory);
+    const std::string dir = testing::TempDir();
+    EXPECT_EQ(captured([&] { EXPECT_FALSE(directory.processFile(dir.c_str())); }), "");
+
     AnyOption noName;
     declare(noName);
     EXPECT_FALSE(noName.FileSet());

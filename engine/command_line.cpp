@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -93,12 +94,16 @@ std::string check_settings(const RunSettings& s) {
     if (s.nb_final < most_stats + 1)
         return "-n " + std::to_string(s.nb_final) + ": at least one more accepted value than statistics of each kind is needed";
     const long long nb_pilot = pilot_replicates(s.nb_final, s.ratio);
+    // A clamped count is not the figure the settings give.
+    const std::string pilot_figure =
+        nb_pilot >= COUNT_CLAMP ? "more than " + std::to_string(COUNT_CLAMP) : std::to_string(nb_pilot);
     if (nb_pilot < 1 || nb_pilot > INT_MAX)
         return "-n " + std::to_string(s.nb_final) + " with -ar " + text(s.ratio) +
-               " gives " + std::to_string(nb_pilot) + " pilot replicates (from 1 to " + std::to_string(INT_MAX) + " can be run)";
+               " gives " + pilot_figure + " pilot replicates (from 1 to " + std::to_string(INT_MAX) + " can be run)";
     const long long index = threshold_index(nb_pilot, s.ratio);
     if (index < 0 || index >= nb_pilot)
         return "-ar " + text(s.ratio) + ": the acceptance threshold falls outside the pilot run";
+    if (std::isnan(s.hpdi_pc)) return "-hpdi " + text(s.hpdi_pc) + ": the HPD probability mass is not a number";
     if (!(s.hpdi_pc >= 0.0f)) return "-hpdi: the HPD probability mass cannot be negative";
     return "";
 }

@@ -3,8 +3,8 @@
 // Truncation of a long double to a count; values beyond the range of the
 // count are clamped so that absurd settings cannot make the cast undefined.
 static long long truncate_count(long double x) {
-    if (!(x > -9.0e18L)) return x != x ? 0 : -9000000000000000000LL;
-    if (x > 9.0e18L) return 9000000000000000000LL;
+    if (!(x > -9.0e18L)) return x != x ? 0 : -COUNT_CLAMP;
+    if (x > 9.0e18L) return COUNT_CLAMP;
     return static_cast<long long>(x);
 }
 

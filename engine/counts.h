@@ -5,6 +5,10 @@
 // nearest 0.005 lies slightly above 0.005: 5000 / (0.005 x 10) gives 99,999).
 #pragma once
 
+// Counts beyond this are clamped to it, so that absurd settings cannot make
+// a conversion undefined.
+constexpr long long COUNT_CLAMP = 9000000000000000000LL;
+
 // Pilot replicates: nb_final / (ratio x 10).
 long long pilot_replicates(int nb_final, double ratio);
 

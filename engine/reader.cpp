@@ -1,6 +1,8 @@
 #include "reader.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <fstream>
 #include <iomanip>
@@ -17,13 +19,33 @@ bool ends_with(const std::string& chunk, const std::string& key) {
     return chunk.size() >= key.size() && chunk.compare(chunk.size() - key.size(), key.size(), key) == 0;
 }
 
-// The integer at the start of `text` (white space skipped, optional sign).
-bool leading_int(const std::string& text, int& value) {
-    std::istringstream in(text);
+// How reading an integer went: a number, no number at all, or a number
+// that does not fit an int (which is not "no number").
+enum class Scan { number, none, out_of_range };
+
+// Reads an integer as `in >> value` does (white space skipped, an optional
+// sign, decimal digits; what follows is left), telling a number beyond the
+// range of int apart from no number. `digits` receives the sign and digits
+// read, for the message.
+Scan scan_int(std::istream& in, int& value, std::string& digits) {
+    digits.clear();
+    in >> std::ws;
+    if (in.peek() == '+' || in.peek() == '-') digits.push_back(static_cast<char>(in.get()));
+    while (std::isdigit(in.peek())) digits.push_back(static_cast<char>(in.get()));
+    const char* first = digits.c_str() + (digits.size() > 0 && digits[0] == '+' ? 1 : 0);
+    const char* last = digits.c_str() + digits.size();
     int v = 0;
-    if (!(in >> v)) return false;
+    const auto [end, error] = std::from_chars(first, last, v);
+    if (error == std::errc::result_out_of_range) return Scan::out_of_range;
+    if (error != std::errc() || end != last) return Scan::none;
     value = v;
-    return true;
+    return Scan::number;
+}
+
+// The integer at the start of `text`.
+Scan leading_int(const std::string& text, int& value, std::string& digits) {
+    std::istringstream in(text);
+    return scan_int(in, value, digits);
 }
 
 std::string record_name(int p, int i) {
@@ -56,11 +78,25 @@ bool read_block(std::istream& in, ObservedData& obs, int population_number, Pars
         }
         int indiv = 0;
         int band = 0;
-        if (!(fields >> indiv)) {
+        std::string digits;
+        const Scan indiv_read = scan_int(fields, indiv, digits);
+        if (indiv_read == Scan::out_of_range) {
+            result.error = record_name(p, i) + ": " + digits + " individuals scored" +
+                           (digits[0] == '-' ? " (at least 1 needed)" : ", more than the " +
+                                                                            std::to_string(INT32_MAX) +
+                                                                            " a count can hold");
+            return false;
+        }
+        if (indiv_read == Scan::none) {
             result.error = record_name(p, i) + ": the locus line holds no readable number of individuals scored";
             return false;
         }
-        if (!(fields >> band)) {
+        const Scan band_read = scan_int(fields, band, digits);
+        if (band_read == Scan::out_of_range) {
+            result.error = record_name(p, i) + ": band count " + digits + " is outside 0.." + std::to_string(indiv);
+            return false;
+        }
+        if (band_read == Scan::none) {
             result.error = record_name(p, i) + ": the locus line holds no readable band count";
             return false;
         }
@@ -70,11 +106,18 @@ bool read_block(std::istream& in, ObservedData& obs, int population_number, Pars
     return true;
 }
 
-// Reads the value of a dimension key; a value that does not scan leaves the
-// dimension as it was and is reported.
-bool read_dimension(std::istream& in, const char* key, int32_t& dimension, ParseResult& result) {
-    if (leading_int(rest_of_line(in), dimension)) return true;
-    result.error = std::string("the value of \"") + key + "=\" is not a number";
+// Reads the value of a dimension key; a value that does not scan, or does
+// not fit an int, leaves the dimension as it was and is reported (`what`
+// and `limit` name the dimension and its range in the report).
+bool read_dimension(std::istream& in, const char* key, const char* what, int limit, int32_t& dimension,
+                    ParseResult& result) {
+    std::string digits;
+    const Scan read = leading_int(rest_of_line(in), dimension, digits);
+    if (read == Scan::number) return true;
+    if (read == Scan::out_of_range)
+        result.error = std::string("the number of ") + what + " " + digits + " is outside 1.." + std::to_string(limit);
+    else
+        result.error = std::string("the value of \"") + key + "=\" is not a number";
     return false;
 }
 
@@ -111,7 +154,7 @@ ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check
             return result;
         }
         if (ends_with(chunk, "[loci]")) {
-            const bool read = read_dimension(in, "[loci]", obs.I, result);
+            const bool read = read_dimension(in, "[loci]", "loci", MAX_LOCI, obs.I, result);
             check << "There are " << obs.I << " loci." << std::endl << std::endl;
             if (!read) return result;
             if (obs.I < 1 || obs.I > MAX_LOCI) {
@@ -120,12 +163,18 @@ ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check
                 return result;
             }
         } else if (ends_with(chunk, "[populations]")) {
-            const bool read = read_dimension(in, "[populations]", obs.J, result);
+            const bool read = read_dimension(in, "[populations]", "populations", MAX_POPS, obs.J, result);
             check << "There are " << obs.J << " populations." << std::endl << std::endl;
             if (!read) return result;
         } else if (ends_with(chunk, "[pop]")) {
             int population = 0;
-            if (!leading_int(rest_of_line(in), population)) {
+            std::string digits;
+            const Scan read = leading_int(rest_of_line(in), population, digits);
+            if (read == Scan::out_of_range) {
+                result.error = "population number " + digits + " is outside 1.." + std::to_string(MAX_POPS);
+                return result;
+            }
+            if (read == Scan::none) {
                 result.error = "a \"[pop]=\" line carries no population number";
                 return result;
             }

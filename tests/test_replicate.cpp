@@ -216,7 +216,7 @@ TEST(Replicate, FiltersAtTheirEdges) {
                 if (fc.bias_hidden == 1 && fc.bias_fixed == 0) {
                     EXPECT_EQ(bool(sim.locus_hidden[d]), B == 0);
                 }
-                if (fc.bias_hidden + fc.bias_fixed == 2 * fc.scored && is_kept(sim, d)) {
+                if (int64_t{fc.bias_hidden} + fc.bias_fixed == 2 * fc.scored && is_kept(sim, d)) {
                     EXPECT_EQ(B, fc.bias_hidden);
                 }
                 EXPECT_FALSE(sim.locus_fixed[d] && sim.locus_hidden[d]);

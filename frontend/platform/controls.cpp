@@ -1,7 +1,9 @@
 #include "controls.h"
 
+#include "label_box.h"
 #include "richtext.h"
 #include "shell.h"
+#include "toolkit.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -14,6 +16,7 @@
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,21 +61,32 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The character that a key press types, as the edit's key-press event
-// sees it: backspace, enter and escape count as characters; tab moves the
-// focus and other keys without text (arrows, delete, function keys) move
-// or edit, so they are not offered.
-bool TypedCharacter(char& key)
+// The characters that a key press offers to the edit's key-press event:
+// backspace, enter and escape count as characters, and so does the text
+// that any other key would insert, whatever its key code (digits of other
+// scripts come with Unicode key codes). Tab moves the focus; the editing
+// and moving keys (delete, arrows, home, end) and keys without text are not
+// offered. Each character of the text is offered as one byte: an ASCII
+// character as itself, any other as the first byte of its UTF-8 form,
+// which lies outside ASCII.
+bool TypedText(std::string& text)
 {
     const int code = Fl::event_key();
-    if (code == FL_BackSpace) key = '\b';
-    else if (code == FL_Enter || code == FL_KP_Enter) key = '\r';
-    else if (code == FL_Escape) key = 27;
-    else if (code == FL_Tab) return false;
-    else if (code >= 0xff00 && !(code >= FL_KP && code <= FL_KP_Last)) return false;
-    else if (Fl::event_length() == 0) return false;
-    else key = Fl::event_text()[0];
+    if (code == FL_Tab) return false;
+    if (code == FL_BackSpace) text = "\b";
+    else if (code == FL_Enter || code == FL_KP_Enter) text = "\r";
+    else if (code == FL_Escape) text = "\x1b";
+    else if (code >= 0xff00 && code <= 0xffff && !(code >= FL_KP && code <= FL_KP_Last)) return false;
+    else if (Fl::event_length() <= 0) return false;
+    else text.assign(Fl::event_text(), static_cast<std::size_t>(Fl::event_length()));
     return true;
+}
+
+// Lengths of the characters of UTF-8 text; a stray byte counts as one.
+std::size_t CharacterLength(const std::string& text, std::size_t at)
+{
+    const int length = fl_utf8len1(text[at]);
+    return length > 0 && at + static_cast<std::size_t>(length) <= text.size() ? static_cast<std::size_t>(length) : 1;
 }
 
 class KeyInput : public Fl_Input {
@@ -82,12 +96,20 @@ public:
 
     int handle(int event) override
     {
-        char key = 0;
-        if (event != FL_KEYBOARD || edit == nullptr || !TypedCharacter(key)) return Fl_Input::handle(event);
-        const char kept = edit->OfferKey(key);
-        if (kept == '\0') return 1;
-        if (kept == key) return Fl_Input::handle(event);
-        replace(position(), mark(), &kept, 1);
+        std::string typed;
+        if (event != FL_KEYBOARD || edit == nullptr || !edit->OnKeyPress || !TypedText(typed))
+            return Fl_Input::handle(event);
+        std::string kept;
+        for (std::size_t at = 0; at < typed.size();) {
+            const std::size_t length = CharacterLength(typed, at);
+            const char key = edit->OfferKey(typed[at]);
+            if (key == typed[at]) kept.append(typed, at, length);
+            else if (key != '\0') kept += key;
+            at += length;
+        }
+        if (kept == typed) return Fl_Input::handle(event);
+        if (kept.empty()) return 1;
+        replace(position(), mark(), kept.c_str(), static_cast<int>(kept.size()));
         return 1;
     }
 };
@@ -201,7 +223,7 @@ void TWinControl::ApplyTabOrder()
 
 TLabel::TLabel(TComponent* Owner, TWinControl* parent) : TControl(Owner)
 {
-    Fl_Box* box = MakeWidget<Fl_Box>();
+    Fl_Box* box = MakeWidget<LabelBox>();
     box->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE);
     Attach(parent, box);
 }
@@ -353,10 +375,54 @@ int TTabSheet::ClientOriginY() const { return sheet_->y() + kSheetInsetY; }
 
 // ---- TRichEdit
 
+namespace {
+
+// The pixel size of a font size in half-points at 96 pixels per inch, kept
+// within what a window can show.
+int PixelSize(int halfPoints) { return std::clamp((halfPoints * 2 + 1) / 3, 1, 144); }
+
+}  // namespace
+
+// The styled text display, which also underlines the runs that ask for it:
+// FLTK's style table has no underline of its own.
+class RichDisplay : public Fl_Text_Display {
+public:
+    RichDisplay(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h) {}
+    std::vector<std::pair<int, int>> underlined;   // [begin, end) byte ranges
+
+    void draw() override
+    {
+        Fl_Text_Display::draw();
+        if (underlined.empty() || buffer() == nullptr) return;
+        fl_push_clip(text_area.x, text_area.y, text_area.w, text_area.h);
+        fl_color(textcolor());
+        for (const auto& [begin, end] : underlined) Underline(begin, end);
+        fl_pop_clip();
+    }
+
+private:
+    void Underline(int begin, int end)
+    {
+        for (int pos = begin; pos < end; pos = buffer()->next_char(pos)) {
+            int x = 0, y = 0, nextX = 0, nextY = 0;
+            if (!position_to_xy(pos, &x, &y)) continue;
+            const int next = buffer()->next_char(pos);
+            if (!position_to_xy(next, &nextX, &nextY) || nextY != y || nextX <= x) continue;
+            const int baseline = y + mMaxsize - 2;
+            fl_line(x, baseline, nextX - 1, baseline);
+        }
+    }
+};
+
+struct RichStyles {
+    Fl_Text_Buffer buffer;
+    std::vector<Fl_Text_Display::Style_Table_Entry> table;
+};
+
 TRichEdit::TRichEdit(TComponent* Owner, TWinControl* parent)
-    : TControl(Owner), buffer_(std::make_unique<Fl_Text_Buffer>())
+    : TControl(Owner), buffer_(std::make_unique<Fl_Text_Buffer>()), styles_(std::make_unique<RichStyles>())
 {
-    display_ = MakeWidget<Fl_Text_Display>();
+    display_ = MakeWidget<RichDisplay>();
     display_->buffer(buffer_.get());
     display_->color(FL_WHITE);
     Attach(parent, display_);
@@ -364,7 +430,7 @@ TRichEdit::TRichEdit(TComponent* Owner, TWinControl* parent)
 
 TRichEdit::~TRichEdit() = default;
 
-void TRichEdit::LoadFromFile(const std::string& fileName) { SetText(LoadDisplayText(fileName)); }
+void TRichEdit::LoadFromFile(const std::string& fileName) { ShowRuns(LoadDisplayRuns(fileName)); }
 
 std::string TRichEdit::Text() const
 {
@@ -374,7 +440,39 @@ std::string TRichEdit::Text() const
     return copy;
 }
 
-void TRichEdit::SetText(const std::string& text) { buffer_->text(text.c_str()); }
+void TRichEdit::SetText(const std::string& text) { ShowRuns({{text, std::nullopt}}); }
+
+// Each distinct format becomes one entry of the style table, named by a
+// letter from 'A'; the style buffer holds one letter per byte of text.
+void TRichEdit::ShowRuns(const std::vector<TextRun>& runs)
+{
+    std::vector<std::optional<TextFormat>> formats;
+    std::string text, styles;
+    display_->underlined.clear();
+    for (const TextRun& run : runs) {
+        auto found = std::find(formats.begin(), formats.end(), run.format);
+        if (found == formats.end() && formats.size() < 26) found = formats.insert(formats.end(), run.format);
+        const char style = static_cast<char>('A' + (found == formats.end() ? 0 : found - formats.begin()));
+        if (run.format && run.format->underline)
+            display_->underlined.emplace_back(static_cast<int>(text.size()),
+                                              static_cast<int>(text.size() + run.text.size()));
+        text += run.text;
+        styles.append(run.text.size(), style);
+    }
+    std::vector<Fl_Text_Display::Style_Table_Entry>& table = styles_->table;
+    table.clear();
+    for (const std::optional<TextFormat>& format : formats) {
+        if (format) table.push_back({FL_BLACK, FormFontFace(format->bold, format->italic),
+                                           PixelSize(format->halfPoints), 0});
+        else table.push_back({FL_BLACK, display_->textfont(), display_->textsize(), 0});
+    }
+    if (table.empty()) table.push_back({FL_BLACK, display_->textfont(), display_->textsize(), 0});
+    // The styles go first: the display measures the text by them as soon
+    // as the text changes.
+    styles_->buffer.text(styles.c_str());
+    display_->highlight_data(&styles_->buffer, table.data(), static_cast<int>(table.size()), 'A', nullptr, nullptr);
+    buffer_->text(text.c_str());
+}
 
 void TRichEdit::SetFont(int face, int size)
 {
@@ -418,7 +516,9 @@ bool TOpenDialog::Execute()
 {
     std::string before(4096, '\0');
     const bool knowBefore = getcwd(&before[0], before.size()) != nullptr;
+    PrepareToolkit();
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
+    chooser.title("Open");   // the platform's own caption when a dialog sets none
     if (!fileName_.empty()) {
         chooser.directory(ExtractFilePath(fileName_).c_str());
         chooser.preset_file(fileName_.substr(ExtractFilePath(fileName_).size()).c_str());

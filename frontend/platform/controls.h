@@ -192,13 +192,21 @@ private:
     Fl_Group* sheet_;
 };
 
+class RichDisplay;
+struct RichStyles;
+struct TextRun;
+
 class TRichEdit : public TControl {
 public:
     TRichEdit(TComponent* Owner, TWinControl* parent);
     ~TRichEdit() override;
-    // Loads rich text as its plain text, other files as they are; raises
-    // Exception naming the file and the reason when it cannot be read.
+    // Loads rich text with its character formats, other files as plain
+    // text; raises Exception naming the file and the reason when it cannot
+    // be read.
     void LoadFromFile(const std::string& fileName);
+    // Shows the runs, each in its format (a run without one in the box's
+    // own font).
+    void ShowRuns(const std::vector<TextRun>& runs);
     std::string Text() const;
     void SetText(const std::string& text) override;
     void SetFont(int face, int size) override;
@@ -208,7 +216,8 @@ private:
     // The form deletes its widgets before its components, so the buffer
     // outlives the display that shows it.
     std::unique_ptr<Fl_Text_Buffer> buffer_;
-    Fl_Text_Display* display_;
+    std::unique_ptr<RichStyles> styles_;   // the style buffer and table
+    RichDisplay* display_;
 };
 
 enum TOpenOption { ofHideReadOnly, ofNoChangeDir, ofFileMustExist, ofEnableSizing };

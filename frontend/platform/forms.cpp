@@ -1,6 +1,7 @@
 #include "forms.h"
 
 #include "dialogs.h"
+#include "toolkit.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -42,21 +43,29 @@ const std::map<std::string, Factory>& Factories()
     return factories;
 }
 
-// The layer draws every font name with one narrow sans-serif face, whose
-// widths come near those of the classic dialog font the form definitions
-// are laid out for; fontconfig falls back to the plain sans-serif face
-// where it is missing. A negative height is in pixels, a positive one in
-// points at 96 pixels per inch.
-Fl_Font FormFace()
-{
-    static const Fl_Font face = [] {
-        Fl::set_font(FL_FREE_FONT, " DejaVu Sans Condensed");
-        return FL_FREE_FONT;
-    }();
-    return face;
-}
+// The window of a form, known to the event dispatch by its class.
+class FormWindow : public Fl_Window {
+public:
+    explicit FormWindow(TForm* owner) : Fl_Window(0, 0, 100, 100), form(owner) {}
+    TForm* form;
+};
 
-int FontSize(int height) { return height < 0 ? -height : (height * 96 + 36) / 72; }
+// Tab and Shift+Tab move the focus through a form's controls in their tab
+// order, wrapping at both ends. FLTK would pass the key to the focused
+// widget and its groups first, each of which moves the focus only among its
+// own children, so the key is taken before it is delivered.
+int DispatchEvent(int event, Fl_Window* window)
+{
+    const int modifiers = FL_CTRL | FL_ALT | FL_META;
+    if (event == FL_KEYBOARD && Fl::event_key() == FL_Tab && (Fl::event_state() & modifiers) == 0
+        && window != nullptr && Fl::grab() == nullptr) {
+        if (auto* formWindow = dynamic_cast<FormWindow*>(window)) {
+            formWindow->form->SelectNext((Fl::event_state() & FL_SHIFT) == 0);
+            return 1;
+        }
+    }
+    return Fl::handle_(event, window);
+}
 
 Fl_Color ColourOf(const std::string& name)
 {
@@ -71,8 +80,11 @@ Fl_Color ColourOf(const std::string& name)
 
 TForm::TForm(TComponent* Owner) : TWinControl(Owner)
 {
+    PrepareToolkit();
+    static const bool dispatching = (Fl::event_dispatch(DispatchEvent), true);
+    static_cast<void>(dispatching);
     Fl_Group::current(nullptr);
-    window_ = std::make_unique<Fl_Window>(0, 0, 100, 100);
+    window_ = std::make_unique<FormWindow>(this);
     window_->end();
     Fl_Group::current(nullptr);
     window_->resizable(nullptr);
@@ -104,13 +116,59 @@ void TForm::Show()
     window_->show();
 }
 
-bool TForm::Showing() const { return window_->shown() && window_->visible(); }
-
 void TForm::Close()
 {
     bool canClose = true;
     if (OnCloseQuery) RunHandler([&] { OnCloseQuery(this, canClose); });
-    if (canClose) window_->hide();
+    if (!canClose) return;
+    closed_ = true;
+    window_->hide();
+}
+
+namespace {
+
+// Appends the controls under `group` that take the focus, in tab order:
+// a group box stands for its controls, a page control for itself and the
+// controls of its page on show.
+void CollectTabStops(const Fl_Group* group, std::vector<Fl_Widget*>& stops)
+{
+    for (int i = 0; i < group->children(); ++i) {
+        Fl_Widget* widget = group->child(i);
+        auto* control = static_cast<TControl*>(widget->user_data());
+        if (control == nullptr || control->TabOrder() < 0 || !widget->visible() || !widget->active()) continue;
+        if (auto* pages = dynamic_cast<TPageControl*>(control)) {
+            stops.push_back(widget);
+            if (pages->ActivePage() != nullptr) CollectTabStops(pages->ActivePage()->Group(), stops);
+        } else if (auto* box = dynamic_cast<TGroupBox*>(control)) {
+            CollectTabStops(box->Group(), stops);
+        } else {
+            stops.push_back(widget);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<Fl_Widget*> TForm::TabStops() const
+{
+    std::vector<Fl_Widget*> stops;
+    CollectTabStops(window_.get(), stops);
+    return stops;
+}
+
+void TForm::SelectNext(bool forward)
+{
+    const std::vector<Fl_Widget*> stops = TabStops();
+    if (stops.empty()) return;
+    const int count = static_cast<int>(stops.size());
+    int current = -1;
+    for (int i = 0; i < count; ++i)
+        if (stops[i] == Fl::focus() || (Fl::focus() != nullptr && Fl::focus()->inside(stops[i]))) current = i;
+    int next = forward ? current + 1 : current - 1;
+    if (current < 0) next = forward ? 0 : count - 1;
+    next = (next + count) % count;
+    for (int tried = 0; tried < count && !stops[next]->take_focus(); ++tried)
+        next = (next + (forward ? 1 : count - 1)) % count;
 }
 
 void TForm::CloseRequested()
@@ -178,8 +236,8 @@ void TForm::LoadDefinition(const TFormDefinition& definition)
     window_->color(ColourOf(definition.color));
     if (definition.oldCreateOrder) throw Exception("Forms raise OnCreate after their constructor only");
     const std::size_t first = components_.size();
-    const int fontFace = FormFace();
-    const int fontSize = FontSize(definition.fontHeight);
+    const int fontFace = FormFontFace(false, false);
+    const int fontSize = FormFontSize(definition.fontHeight);
     for (const TControlDefinition& row : definition.controls) LoadControl(row, fontFace, fontSize);
     // Properties may name other controls (a page control its active page),
     // so they are set once every control exists.
@@ -205,6 +263,7 @@ void TForm::LoadDefinition(const TFormDefinition& definition)
 
 void TApplication::Initialize()
 {
+    PrepareToolkit();
     // Dialogs and message boxes use the forms' font size.
     FL_NORMAL_SIZE = 11;
 }
@@ -218,8 +277,10 @@ void TApplication::SetTitle(const std::string& title)
 void TApplication::Run()
 {
     if (mainForm_ == nullptr) return;
+    // The loop runs until the form is closed, whether or not it is on show:
+    // a minimised window, or one on another workspace, is unmapped.
     mainForm_->Show();
-    while (mainForm_->Showing()) Fl::wait();
+    while (!mainForm_->Closed()) Fl::wait();
 }
 
 void TApplication::ShowException(const Exception& error) { ShowErrorBox(title_, error.Message()); }

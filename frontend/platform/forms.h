@@ -61,8 +61,15 @@ public:
     std::string Caption() const;
     void SetText(const std::string& caption) override;
     void Show();
+    // Asks OnCloseQuery and closes the form unless it refuses.
     void Close();
-    bool Showing() const;
+    bool Closed() const { return closed_; }
+    // Moves the focus to the next (or previous) control of the tab order,
+    // wrapping at the ends; from outside the tab order it goes to the
+    // first (or last).
+    void SelectNext(bool forward);
+    // The controls that Tab visits, in order: those shown and enabled.
+    std::vector<Fl_Widget*> TabStops() const;
     // Raises OnCreate; the application calls it once the constructor is done.
     void AfterConstruction();
 
@@ -85,6 +92,7 @@ private:
 
     std::unique_ptr<Fl_Window> window_;
     std::vector<std::unique_ptr<TComponent>> components_;
+    bool closed_ = false;
 };
 
 // ---- Published fields and methods, bound by name from a definition.

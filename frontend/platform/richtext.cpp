@@ -2,14 +2,16 @@
 
 #include "sysutils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
-#include <vector>
 
 namespace {
 
@@ -61,17 +63,18 @@ class RtfReader {
 public:
     explicit RtfReader(const std::string& rtf) : in_(rtf) {}
 
-    std::string Read()
+    std::vector<TextRun> Read()
     {
         groups_.push_back(Group());
         while (pos_ < in_.size()) Step();
-        return out_;
+        return runs_;
     }
 
 private:
     struct Group {
         bool hidden = false;
         int unicodeSkip = 1;   // fallback characters after each \u
+        TextFormat format;
     };
 
     void Step()
@@ -128,11 +131,39 @@ private:
             number += in_[pos_++];
         if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
         const bool hasNumber = !number.empty() && number != "-";
-        Apply(word, hasNumber ? std::stol(number) : 0, hasNumber);
+        long value = 0;
+        if (hasNumber && !ReadNumber(number, value)) return;   // skipped like an unknown word
+        Apply(word, value, hasNumber);
+    }
+
+    // RTF numbers are 16-bit; anything that fits in 32 bits is taken.
+    static bool ReadNumber(const std::string& digits, long& value)
+    {
+        errno = 0;
+        char* end = nullptr;
+        value = std::strtol(digits.c_str(), &end, 10);
+        return errno == 0 && *end == '\0' && value >= INT32_MIN && value <= INT32_MAX;
+    }
+
+    // The character formatting words: on without a number or with a
+    // non-zero one, off with 0.
+    bool Format(const std::string& word, long value, bool hasValue)
+    {
+        TextFormat& format = groups_.back().format;
+        const bool on = !hasValue || value != 0;
+        if (word == "b") format.bold = on;
+        else if (word == "i") format.italic = on;
+        else if (word == "ul") format.underline = on;
+        else if (word == "ulnone") format.underline = false;
+        else if (word == "fs" && hasValue && value > 0) format.halfPoints = static_cast<int>(value);
+        else if (word == "plain") format = TextFormat();
+        else return false;
+        return true;
     }
 
     void Apply(const std::string& word, long value, bool hasValue)
     {
+        if (Format(word, value, hasValue)) return;
         if (IsHiddenDestination(word)) groups_.back().hidden = true;
         else if (word == "par" || word == "line") Emit('\n');
         else if (word == "tab") Emit('\t');
@@ -149,7 +180,8 @@ private:
 
     void Unicode(long value)
     {
-        EmitCode(static_cast<unsigned long>(value < 0 ? value + 65536 : value));
+        const long code = value < 0 ? value + 65536 : value;
+        if (code >= 0 && code <= 0x10FFFF) EmitCode(static_cast<unsigned long>(code));
         fallbackLeft_ = groups_.back().unicodeSkip;
     }
 
@@ -161,15 +193,44 @@ private:
             --fallbackLeft_;
             return;
         }
-        if (!groups_.back().hidden) AppendUtf8(out_, code);
+        if (groups_.back().hidden) return;
+        const TextFormat& format = groups_.back().format;
+        if (runs_.empty() || !(*runs_.back().format == format)) runs_.push_back({std::string(), format});
+        AppendUtf8(runs_.back().text, code);
     }
 
     const std::string& in_;
     std::string::size_type pos_ = 0;
     std::vector<Group> groups_;
     int fallbackLeft_ = 0;
-    std::string out_;
+    std::vector<TextRun> runs_;
 };
+
+[[noreturn]] void FileError(const std::string& fileName, int reason)
+{
+    throw Exception("Cannot open file \"" + fileName + "\". " + std::strerror(reason));
+}
+
+// The whole content of a file, read with the system's own calls so that
+// every failure comes with its reason.
+std::string ReadWholeFile(const std::string& fileName)
+{
+    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) FileError(fileName, errno);
+    struct stat info;
+    int reason = fstat(fd, &info) != 0 ? errno : (S_ISDIR(info.st_mode) ? EISDIR : 0);
+    std::string content;
+    char chunk[65536];
+    while (reason == 0) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got == 0) break;
+        if (got < 0 && errno != EINTR) reason = errno;
+        if (got > 0) content.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    if (reason != 0) FileError(fileName, reason);
+    return content;
+}
 
 }  // namespace
 
@@ -178,18 +239,25 @@ bool IsRichText(const std::string& content)
     return content.compare(0, 5, "{\\rtf") == 0;
 }
 
+std::vector<TextRun> RichTextToRuns(const std::string& rtf) { return RtfReader(rtf).Read(); }
+
 std::string RichTextToPlain(const std::string& rtf)
 {
-    return RtfReader(rtf).Read();
+    std::string plain;
+    for (const TextRun& run : RichTextToRuns(rtf)) plain += run.text;
+    return plain;
+}
+
+std::vector<TextRun> LoadDisplayRuns(const std::string& fileName)
+{
+    std::string content = ReadWholeFile(fileName);
+    if (IsRichText(content)) return RichTextToRuns(content);
+    return {{std::move(content), std::nullopt}};
 }
 
 std::string LoadDisplayText(const std::string& fileName)
 {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) {
-        const int reason = errno;
-        throw Exception("Cannot open file \"" + fileName + "\". " + std::strerror(reason));
-    }
-    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return IsRichText(content) ? RichTextToPlain(content) : content;
+    std::string text;
+    for (const TextRun& run : LoadDisplayRuns(fileName)) text += run.text;
+    return text;
 }

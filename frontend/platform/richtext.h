@@ -1,19 +1,51 @@
 // Reading of the text that the rich-text box shows: rich text (RTF) is
-// reduced to its plain text; any other file is shown as it is.
+// read as runs of text in one character format; any other file is shown as
+// it is.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
+
+// The character format of a run of rich text: the emphasis and the size in
+// half-points (RTF's unit; 24, twelve points, unless the document sets one).
+struct TextFormat {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    int halfPoints = 24;
+    bool operator==(const TextFormat& other) const
+    {
+        return bold == other.bold && italic == other.italic && underline == other.underline
+            && halfPoints == other.halfPoints;
+    }
+};
+
+// A stretch of text in one format; text that is not rich has none and is
+// shown in the box's own font.
+struct TextRun {
+    std::string text;
+    std::optional<TextFormat> format;
+};
 
 // Whether the content is rich text: it begins with "{\rtf".
 bool IsRichText(const std::string& content);
 
-// The plain text of an RTF document, in UTF-8: paragraph and line marks
-// become line ends, tables of fonts, colours, styles and document
-// information and other hidden destinations are dropped, escaped and
-// Unicode characters are decoded.
+// The text of an RTF document in UTF-8, in runs of one format: paragraph
+// and line marks become line ends, tables of fonts, colours, styles and
+// document information and other hidden destinations are dropped, escaped
+// and Unicode characters are decoded. A control word that cannot be read
+// (its number does not fit) is skipped like an unknown one.
+std::vector<TextRun> RichTextToRuns(const std::string& rtf);
+
+// The plain text of an RTF document: its runs without their formats.
 std::string RichTextToPlain(const std::string& rtf);
 
-// The text to show for a file: its plain text when it holds rich text,
-// otherwise its content unchanged. Throws Exception naming the file and the
-// system's reason when the file cannot be read.
+// The runs to show for a file: those of its rich text, or its content
+// unchanged as one run without a format. Throws Exception naming the file
+// and the system's reason when the file cannot be opened or read (a
+// directory cannot be opened as a file).
+std::vector<TextRun> LoadDisplayRuns(const std::string& fileName);
+
+// The text that LoadDisplayRuns shows, without its formats.
 std::string LoadDisplayText(const std::string& fileName);

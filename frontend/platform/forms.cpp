@@ -147,6 +147,16 @@ void CollectTabStops(const Fl_Group* group, std::vector<Fl_Widget*>& stops)
     }
 }
 
+// Gives the widget the focus if it takes it. Unlike FLTK's take_focus, a
+// page control keeps the focus itself rather than leaving it on one of its
+// controls.
+bool TakeFocus(Fl_Widget* widget)
+{
+    if (!widget->takesevents() || !widget->visible_focus() || !widget->handle(FL_FOCUS)) return false;
+    Fl::focus(widget);
+    return true;
+}
+
 }  // namespace
 
 std::vector<Fl_Widget*> TForm::TabStops() const
@@ -167,7 +177,7 @@ void TForm::SelectNext(bool forward)
     int next = forward ? current + 1 : current - 1;
     if (current < 0) next = forward ? 0 : count - 1;
     next = (next + count) % count;
-    for (int tried = 0; tried < count && !stops[next]->take_focus(); ++tried)
+    for (int tried = 0; tried < count && !TakeFocus(stops[next]); ++tried)
         next = (next + (forward ? 1 : count - 1)) % count;
 }
 

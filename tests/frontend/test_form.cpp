@@ -1,10 +1,17 @@
-// The main window built from its definition, without showing it: defaults,
-// key filters as bound to the fields, the help page and the close handling.
+// The main window built from its definition: defaults, key filters as bound
+// to the fields, the help page and the close handling; shown on a private X
+// server, its captions, its tab order and its dialogs.
+#include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "platform/richtext.h"
 #include "zorvidesk.h"
 
 #include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>   // after gtest: Xlib defines None
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,9 +19,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -200,4 +209,226 @@ TEST_F(Form, ClosingEnablesStartAndNeverRefuses)
     canClose = false;
     form->FormCloseQuery(form.get(), canClose);
     EXPECT_FALSE(canClose);
+}
+
+namespace {
+
+// Shows the form and waits, at most five seconds, until it is drawn.
+void ShowAndDraw(TForm1& form)
+{
+    form.Show();
+    Fl_Window* window = form.Widget()->as_window();
+    for (int i = 0; i < 100 && (!window->visible() || window->damage()); ++i) Fl::wait(0.05);
+    Fl::flush();
+    XSync(fl_display, False);
+}
+
+// The RGB pixels of a drawn window.
+std::vector<unsigned char> Pixels(Fl_Window* window)
+{
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(window->w()) * window->h() * 3);
+    window->make_current();
+    fl_read_image(pixels.data(), 0, 0, window->w(), window->h());
+    return pixels;
+}
+
+// Whether the window holds any pixel other than the background colour in
+// columns [x0, x1) of rows [y0, y1), window coordinates.
+bool HasInk(const std::vector<unsigned char>& pixels, const Fl_Window* window, int x0, int x1, int y0, int y1)
+{
+    unsigned char r = 0, g = 0, b = 0;
+    Fl::get_color(FL_BACKGROUND_COLOR, r, g, b);
+    for (int y = std::max(y0, 0); y < std::min(y1, window->h()); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, window->w()); ++x) {
+            const unsigned char* p = &pixels[(static_cast<std::size_t>(y) * window->w() + x) * 3];
+            if (p[0] != r || p[1] != g || p[2] != b) return true;
+        }
+    return false;
+}
+
+// The nearest widget of the same group that begins right of the label and
+// shares rows with it.
+const Fl_Widget* ControlToTheRight(const Fl_Widget* label)
+{
+    const Fl_Widget* nearest = nullptr;
+    const Fl_Group* group = label->parent();
+    for (int i = 0; i < group->children(); ++i) {
+        const Fl_Widget* w = group->child(i);
+        const bool sharesRows = w->y() < label->y() + label->h() && label->y() < w->y() + w->h();
+        if (w != label && sharesRows && w->x() > label->x() && (nearest == nullptr || w->x() < nearest->x()))
+            nearest = w;
+    }
+    return nearest;
+}
+
+}  // namespace
+
+// Each caption, measured with the toolkit's own text measurement in the
+// label's font, ends before the control to its right begins, and is drawn
+// there: ink inside the measured width, none in the gap up to the control.
+TEST_F(Form, EveryCaptionEndsBeforeTheControlToItsRight)
+{
+    CopyHelp();
+    const auto form = Create();
+    ShowAndDraw(*form);
+    const std::vector<TLabel*> labels = {
+        form->Loutdir, form->Lout_file, form->Lgenotypes, form->Lbh,      form->Lbf,       form->Lprocs,
+        form->Lhpdi,   form->Lstats,    form->Lprocs2,    form->Lsize,    form->Lacc_rate, form->Lstatsfis,
+        form->Lstatsfst};
+    for (const char* processors : {"detected", "detection failed"}) {
+        form->Lprocs2->SetCaption(processors);
+        for (int i = 0; i < 20 && form->Widget()->damage(); ++i) Fl::wait(0.05);
+        Fl::flush();
+        XSync(fl_display, False);
+        Fl_Window* window = form->Widget()->as_window();
+        const std::vector<unsigned char> pixels = Pixels(window);
+        for (const TLabel* label : labels) {
+            const Fl_Widget* box = label->Widget();
+            fl_font(box->labelfont(), box->labelsize());
+            const int width = static_cast<int>(fl_width(label->Caption().c_str()));
+            const Fl_Widget* next = ControlToTheRight(box);
+            ASSERT_NE(next, nullptr) << label->Name();
+            const int end = box->x() + width;
+            EXPECT_LE(end, next->x()) << label->Name() << " \"" << label->Caption() << "\"";
+            EXPECT_TRUE(HasInk(pixels, window, box->x(), end, box->y(), box->y() + box->h())) << label->Name();
+            EXPECT_FALSE(HasInk(pixels, window, end, next->x(), box->y(), box->y() + box->h()))
+                << label->Name() << " \"" << label->Caption() << "\" is drawn past its measured end";
+        }
+    }
+}
+
+// Tab and Shift+Tab visit the page strip and then every control of the
+// page on show in tab order, wrapping at both ends, from wherever the
+// focus is.
+TEST_F(Form, TabCyclesThroughTheTabOrder)
+{
+    CopyHelp();
+    const auto form = Create();
+    ShowAndDraw(*form);
+    const std::vector<Fl_Widget*> order = {
+        form->pages->Widget(),     form->start->Widget(),     form->outdir->Widget(),   form->out_file->Widget(),
+        form->genotypes->Widget(), form->Browseoutdir->Widget(), form->Browsegenotypes->Widget(),
+        form->nr_out->Widget(),    form->acc_rate->Widget(),  form->stats_fis->Widget(), form->stats_fst->Widget(),
+        form->bh->Widget(),        form->bf->Widget(),        form->convert->Widget(),  form->keep_abc->Widget(),
+        form->nb_procs->Widget(),  form->hpdi->Widget(),      form->stats->Widget()};
+    EXPECT_EQ(form->TabStops(), order);
+    auto press = [&](int state) {
+        Fl::e_keysym = FL_Tab;
+        Fl::e_state = state;
+        Fl::handle(FL_KEYBOARD, form->Widget()->as_window());
+    };
+    Fl::focus(nullptr);
+    for (std::size_t round = 0; round < 2 * order.size(); ++round) {
+        press(0);
+        ASSERT_EQ(Fl::focus(), order[round % order.size()]) << "forward, step " << round;
+    }
+    for (std::size_t round = 0; round < 2 * order.size(); ++round) {
+        press(FL_SHIFT);
+        ASSERT_EQ(Fl::focus(), order[(3 * order.size() - 2 - round) % order.size()]) << "backward, step " << round;
+    }
+    form->pages->SetActivePage(form->Help);
+    EXPECT_EQ(form->TabStops(), (std::vector<Fl_Widget*>{form->pages->Widget(), form->help_rich->Widget()}));
+    Fl::e_state = 0;
+}
+
+// Every failure to load the help file is reported with the file's name and
+// the reason; a control word whose number does not fit is skipped.
+TEST_F(Form, HelpFileFailuresNameTheFileAndTheReason)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a directory", [](const fs::path& dir) { fs::create_directory(dir / "help.rtf"); }, "Is a directory"},
+        {"a read error", [](const fs::path& dir) { fs::create_symlink("/proc/self/mem", dir / "help.rtf"); },
+         "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        c.make(dir_);
+        TForm1 form(nullptr);
+        try {
+            form.AfterConstruction();
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find("\"help.rtf\""), std::string::npos) << c.what << ": " << e.Message();
+            EXPECT_NE(e.Message().find(c.reason), std::string::npos) << c.what << ": " << e.Message();
+        }
+        EXPECT_EQ(form.help_rich->Text(), "");
+        fs::remove(dir_ / "help.rtf");
+    }
+    std::ofstream(dir_ / "help.rtf") << "{\\rtf1 {\\b Help}\\fs99999999999999999999 text\\u99999999999 goes on\\par}";
+    const auto form = Create();
+    EXPECT_EQ(form->help_rich->Text(), "Helptextgoes on\n");
+}
+
+namespace {
+
+// What a modal box showed before one injected key.
+struct BoxProbe {
+    int key;
+    bool found = false;
+    bool inkBelowText = true;
+    std::string title;
+};
+
+// Once a modal window (or, with none, the window on top) is up, looks at it and presses the probe's key in
+// it; until then it looks again every tenth of a second.
+void ProbeTick(void* data)
+{
+    auto* p = static_cast<BoxProbe*>(data);
+    Fl_Window* box = Fl::modal() != nullptr ? Fl::modal() : Fl::first_window();
+    if (box == nullptr || !box->visible()) {
+        Fl::repeat_timeout(0.1, ProbeTick, data);
+        return;
+    }
+    p->found = true;
+    p->title = box->label() ? box->label() : "";
+    Fl::flush();
+    XSync(fl_display, False);
+    const std::vector<unsigned char> pixels = Pixels(box);
+    const Fl_Widget* text = box->child(0);
+    const Fl_Widget* button = box->child(box->children() - 1);
+    p->inkBelowText = HasInk(pixels, box, 0, box->w(), text->y() + text->h(), button->y());
+    Fl::e_keysym = p->key;
+    Fl::e_state = 0;
+    Fl::handle(FL_KEYBOARD, box);
+    // A loop waiting for the box to go looks again only once something
+    // wakes it.
+    Fl::add_timeout(0.05, [](void*) {}, nullptr);
+}
+
+// Probes the next modal window (a timer, since a box runs its own loop).
+void ProbeModal(BoxProbe& probe) { Fl::add_timeout(0.1, ProbeTick, &probe); }
+
+}  // namespace
+
+// The Yes/No box answers Enter with Yes and Escape with No, and keeps its
+// text on one line.
+TEST_F(Form, MessageBoxAnswersEnterAndEscape)
+{
+    for (const auto& [key, answer] : {std::pair{FL_Enter, mrYes}, std::pair{FL_Escape, mrNo}}) {
+        BoxProbe probe{key, false, true, ""};
+        ProbeModal(probe);
+        EXPECT_EQ(MessageDlg("Are you sure you want to stop the job ?", mtCustom, {mbYes, mbNo}, 0), answer);
+        EXPECT_TRUE(probe.found);
+        EXPECT_FALSE(probe.inkBelowText) << "the text wraps onto a second line";
+    }
+}
+
+// The file-open dialog, which is given no title, shows the usual "Open".
+// The test asks for FLTK's own chooser, whose window it can see, rather
+// than the desktop's, which gets the same title.
+TEST_F(Form, FileOpenDialogIsTitledOpen)
+{
+    CopyHelp();
+    const auto form = Create();
+    const bool desktopChooser = Fl::option(Fl::OPTION_FNFC_USES_GTK);
+    Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+    BoxProbe probe{FL_Escape, false, true, ""};
+    ProbeModal(probe);
+    EXPECT_FALSE(form->OpenData->Execute());
+    Fl::option(Fl::OPTION_FNFC_USES_GTK, desktopChooser);
+    EXPECT_EQ(probe.title, "Open");
 }

@@ -246,6 +246,8 @@ TEST(RichText, DocumentsAreReducedToTheirPlainText)
          "it\xE2\x80\x99s \xEF\x82\xB4x"},
         {"control word delimiter and numbers", "{\\rtf1\\fs20 x\\b0 y\\i-1z}", "xyz"},
         {"unbalanced braces do no harm", "{\\rtf1 a}}} b{", "a b"},
+        {"numbers too large are skipped with their word", "{\\rtf1 a\\fs99999999999999999999 b\\u4294967296 c}",
+         "abc"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(IsRichText(c.rtf)) << c.what;
@@ -253,11 +255,47 @@ TEST(RichText, DocumentsAreReducedToTheirPlainText)
     }
 }
 
+TEST(RichText, CharacterFormatsMakeRuns)
+{
+    TextFormat bold, italic, underline, large;
+    bold.bold = true;
+    italic.italic = true;
+    underline.underline = true;
+    large.halfPoints = 30;
+    const std::vector<std::pair<std::string, TextFormat>> expected = {
+        {"a", TextFormat()}, {"b", bold}, {"c", italic}, {"d", underline}, {"e", large}, {"f", TextFormat()}};
+    const std::vector<TextRun> runs =
+        RichTextToRuns("{\\rtf1 a{\\b b}\\i c\\i0\\ul d\\ulnone\\fs30 e\\plain f}");
+    ASSERT_EQ(runs.size(), expected.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].text, expected[i].first);
+        ASSERT_TRUE(runs[i].format.has_value()) << i;
+        EXPECT_EQ(*runs[i].format, expected[i].second) << runs[i].text;
+    }
+}
+
+TEST(RichText, TheHelpFileKeepsItsBoldRuns)
+{
+    std::vector<std::string> bold;
+    for (const TextRun& run : LoadDisplayRuns(ZORVI_HELP_FILE)) {
+        ASSERT_TRUE(run.format.has_value());
+        EXPECT_EQ(run.format->halfPoints, 18);
+        if (run.format->bold) bold.push_back(run.text);
+    }
+    ASSERT_EQ(bold.size(), 20u);
+    EXPECT_EQ(bold.front(), "Zorvi v1.0");
+    EXPECT_EQ(bold.back(), "Result files");
+}
+
 TEST(RichText, PlainFilesAreShownAsTheyAreAndMissingFilesNamed)
 {
     TempDir dir;
     const std::string plain = "Plain help\n{\\b not rich} \\par\n";
     EXPECT_EQ(LoadDisplayText(dir.Write("plain.rtf", plain).string()), plain);
+    const std::vector<TextRun> plainRuns = LoadDisplayRuns((dir.path() / "plain.rtf").string());
+    ASSERT_EQ(plainRuns.size(), 1u);
+    EXPECT_EQ(plainRuns[0].text, plain);
+    EXPECT_FALSE(plainRuns[0].format.has_value());
     EXPECT_EQ(LoadDisplayText(dir.Write("rich.rtf", "{\\rtf1 Rich\\par}").string()), "Rich\n");
     const std::string missing = (dir.path() / "help.rtf").string();
     try {

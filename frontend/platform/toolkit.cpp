@@ -1,7 +1,9 @@
 #include "toolkit.h"
 
-#include <FL/Fl.H>
 #include <FL/Enumerations.H>
+#include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Preferences.H>
 
 namespace {
 
@@ -14,16 +16,30 @@ namespace {
 // explicit instantiation name a private member as its template argument;
 // the two friends below hand out FLTK's option table and its "read" mark
 // that way, so that the layer can fill the table with FLTK's own defaults.
+//
+// FLTK's own file chooser (used where the desktop's is not installed)
+// keeps its settings in ~/.fltk/fltk.org/filechooser.prefs and writes them
+// whenever it opens. It is handed, the same way, preferences kept under
+// /dev/null, a path where no directory can be made and so no file written.
 unsigned char* OptionsRead();
 unsigned char* Options();
+Fl_Preferences** FileChooserPreferences();
 
-template <unsigned char* Read, unsigned char (*Table)[Fl::OPTION_LAST]>
-struct OptionStorage {
+template <unsigned char* Read, unsigned char (*Table)[Fl::OPTION_LAST], Fl_Preferences** Chooser>
+struct ToolkitStorage {
     friend unsigned char* OptionsRead() { return Read; }
     friend unsigned char* Options() { return *Table; }
+    friend Fl_Preferences** FileChooserPreferences() { return Chooser; }
 };
-template struct OptionStorage<&Fl::options_read_, &Fl::options_>;
+template struct ToolkitStorage<&Fl::options_read_, &Fl::options_, &Fl_File_Chooser::prefs_>;
 
+void KeepFileChooserPreferencesUnwritten()
+{
+    static Fl_Preferences unwritable("/dev/null", "fltk.org", "filechooser");
+    *FileChooserPreferences() = &unwritable;
+}
+
+// FLTK's defaults, as it takes them when no preference file sets them.
 void PresetOptions()
 {
     unsigned char* options = Options();
@@ -47,6 +63,7 @@ void PrepareToolkit()
 {
     static const bool prepared = [] {
         PresetOptions();
+        KeepFileChooserPreferencesUnwritten();
         RegisterFaces();
         return true;
     }();

@@ -417,12 +417,18 @@ TEST_F(Form, MessageBoxAnswersEnterAndEscape)
     }
 }
 
-// The file-open dialog, which is given no title, shows the usual "Open".
-// The test asks for FLTK's own chooser, whose window it can see, rather
-// than the desktop's, which gets the same title.
-TEST_F(Form, FileOpenDialogIsTitledOpen)
+// The file-open dialog, which is given no title, shows the usual "Open",
+// and writes no file into the home directory. The test asks for FLTK's own
+// chooser, whose window it can see, rather than the desktop's, which gets
+// the same title.
+TEST_F(Form, FileOpenDialogIsTitledOpenAndWritesNothing)
 {
     CopyHelp();
+    const fs::path home = dir_ / "home";
+    fs::create_directory(home);
+    const char* previousHome = std::getenv("HOME");
+    const std::string savedHome = previousHome != nullptr ? previousHome : "";
+    setenv("HOME", home.c_str(), 1);
     const auto form = Create();
     const bool desktopChooser = Fl::option(Fl::OPTION_FNFC_USES_GTK);
     Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
@@ -431,4 +437,7 @@ TEST_F(Form, FileOpenDialogIsTitledOpen)
     EXPECT_FALSE(form->OpenData->Execute());
     Fl::option(Fl::OPTION_FNFC_USES_GTK, desktopChooser);
     EXPECT_EQ(probe.title, "Open");
+    EXPECT_TRUE(fs::is_empty(home)) << fs::begin(fs::recursive_directory_iterator(home))->path();
+    if (previousHome != nullptr) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
 }

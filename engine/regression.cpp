@@ -1,5 +1,6 @@
 #include "regression.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -68,14 +69,106 @@ void fill_design(const SampleRows& rows, double threshold, gsl_matrix* X, gsl_ve
 
 // Removes from each logit what the statistics explain (the intercept stays)
 // and transforms back.
-void adjust_values(const gsl_matrix* X, const gsl_vector* y, const gsl_vector* c, int n, int K,
+// and transforms back. Returns false when a value is not finite.
+bool adjust_values(const gsl_matrix* X, const gsl_vector* y, const gsl_vector* c, int n, int K,
                    std::vector<float>& adjusted) {
+    bool finite = true;
     for (int i = 0; i < n; ++i) {
         double a = gsl_vector_get(y, i);
         for (int k = 1; k <= K; ++k) a = a - gsl_matrix_get(X, i, k) * gsl_vector_get(c, k);
         const double e = std::exp(a);
         adjusted[i] = static_cast<float>(e / (1.0 + e));
+        finite = finite && std::isfinite(adjusted[i]);
     }
+    return finite;
+}
+
+// A statistic whose values on the weighed lines differ by no more than this,
+// relative to the larger of 1 and their largest magnitude, holds one value up
+// to rounding (such as 0, -1.1e-16 and -2.2e-16): the statistics are
+// differences of count ratios, and lines that truly differ do so by far more.
+constexpr double NO_SPREAD = 1e-12;
+
+// The fit drops every singular value below this share of the largest one.
+// A backstop for statistics that are combinations of one another up to
+// rounding, whose singular value GSL's machine-precision default may keep.
+constexpr double SINGULAR_TOLERANCE = 1e-10;
+
+// One statistic column over the lines that the fit weighs (a weight at or
+// below zero counts as zero there too): its weighted mean, and whether it
+// carries any information, that is whether those lines differ in it by more
+// than rounding. With no weighed line no column carries information.
+struct StatisticColumn {
+    double mean = 0.0;
+    bool informative = false;
+};
+
+StatisticColumn summarise_column(const gsl_matrix* X, const gsl_vector* w, size_t k) {
+    double weight_sum = 0.0;
+    double sum = 0.0;
+    double largest = 1.0;
+    for (size_t i = 0; i < X->size1; ++i) {
+        const double wi = gsl_vector_get(w, i);
+        if (!(wi > 0.0)) continue;
+        const double x = gsl_matrix_get(X, i, k);
+        weight_sum += wi;
+        sum += wi * x;
+        largest = std::max(largest, std::fabs(x));
+    }
+    StatisticColumn column;
+    if (!(weight_sum > 0.0)) return column;
+    column.mean = sum / weight_sum;
+    double spread = 0.0;
+    for (size_t i = 0; i < X->size1; ++i)
+        if (gsl_vector_get(w, i) > 0.0)
+            spread = std::max(spread, std::fabs(gsl_matrix_get(X, i, k) - column.mean));
+    column.informative = spread > NO_SPREAD * largest;
+    return column;
+}
+
+// The design that the fit sees: the intercept, then every informative
+// statistic minus its weighted mean. Centred columns are orthogonal to the
+// intercept under the weights, so no share of the intercept can move onto a
+// statistic that is (nearly) constant; a column without information is left
+// out. `fitted` receives the statistic index k of each design column after 0.
+gsl_matrix* centred_design(const gsl_matrix* X, const gsl_vector* w, std::vector<size_t>& fitted) {
+    std::vector<StatisticColumn> columns(X->size2);
+    fitted.clear();
+    for (size_t k = 1; k < X->size2; ++k) {
+        columns[k] = summarise_column(X, w, k);
+        if (columns[k].informative) fitted.push_back(k);
+    }
+    gsl_matrix* Z = gsl_matrix_alloc(X->size1, fitted.size() + 1);
+    for (size_t i = 0; i < X->size1; ++i) {
+        gsl_matrix_set(Z, i, 0, 1.0);
+        for (size_t f = 0; f < fitted.size(); ++f)
+            gsl_matrix_set(Z, i, f + 1, gsl_matrix_get(X, i, fitted[f]) - columns[fitted[f]].mean);
+    }
+    return Z;
+}
+
+// Fits the weighted regression of y on the centred design and fills c: c_k
+// of a fitted statistic is its slope, which centring does not change; a
+// statistic left out gets 0. c_0 is the centred fit's intercept, which the
+// adjustment does not use.
+void fit_coefficients(const gsl_matrix* X, const gsl_vector* w, const gsl_vector* y, gsl_vector* c) {
+    std::vector<size_t> fitted;
+    gsl_matrix* Z = centred_design(X, w, fitted);
+    const size_t p = Z->size2;
+    gsl_vector* cz = gsl_vector_alloc(p);
+    gsl_matrix* cov = gsl_matrix_alloc(p, p);
+    double chisq = 0.0;
+    size_t rank = 0;
+    gsl_multifit_linear_workspace* work = gsl_multifit_linear_alloc(Z->size1, p);
+    gsl_multifit_wlinear_tsvd(Z, w, y, SINGULAR_TOLERANCE, cz, cov, &chisq, &rank, work);
+    gsl_multifit_linear_free(work);
+
+    gsl_vector_set_zero(c);
+    gsl_vector_set(c, 0, gsl_vector_get(cz, 0));
+    for (size_t f = 0; f < fitted.size(); ++f) gsl_vector_set(c, fitted[f], gsl_vector_get(cz, f + 1));
+    gsl_matrix_free(cov);
+    gsl_vector_free(cz);
+    gsl_matrix_free(Z);
 }
 
 // One pass (Fis or Fst) over every population: open, read, close, fit.
@@ -93,7 +186,9 @@ void regression_pass(int J, int n, int K, const OutputNames& names, const std::s
         std::cout << j + 1 << ", " << std::flush;
         const SampleRows rows = read_sample_rows(file, name, n, K);
         std::fclose(file);
-        adjust_population(rows, thresholds[j], adjusted[j], accepted[j]);
+        if (!adjust_population(rows, thresholds[j], adjusted[j], accepted[j]))
+            fail("Input file \"" + names.file_name + "\": the regression of " + kind.substr(1) +
+                 " for population " + std::to_string(j + 1) + " gave values that are not finite");
     }
 }
 
@@ -122,7 +217,7 @@ SampleRows read_sample_rows(std::FILE* file, const std::string& name, int n, int
     return rows;
 }
 
-void adjust_population(const SampleRows& rows, double threshold, std::vector<float>& adjusted,
+bool adjust_population(const SampleRows& rows, double threshold, std::vector<float>& adjusted,
                        std::vector<float>& accepted) {
     const int n = rows.n;
     const int K = rows.K;
@@ -130,24 +225,18 @@ void adjust_population(const SampleRows& rows, double threshold, std::vector<flo
     gsl_vector* y = gsl_vector_alloc(n);
     gsl_vector* w = gsl_vector_alloc(n);
     gsl_vector* c = gsl_vector_alloc(K + 1);
-    gsl_matrix* cov = gsl_matrix_alloc(K + 1, K + 1);
     adjusted.assign(n, 0.0f);
     accepted.assign(n, 0.0f);
 
     fill_design(rows, threshold, X, w, y, accepted);
+    fit_coefficients(X, w, y, c);
+    const bool finite = adjust_values(X, y, c, n, K, adjusted);
 
-    double chisq = 0.0;
-    gsl_multifit_linear_workspace* work = gsl_multifit_linear_alloc(n, K + 1);
-    gsl_multifit_wlinear(X, w, y, c, cov, &chisq, work);
-    gsl_multifit_linear_free(work);
-
-    adjust_values(X, y, c, n, K, adjusted);
-
-    gsl_matrix_free(cov);
     gsl_vector_free(c);
     gsl_vector_free(w);
     gsl_vector_free(y);
     gsl_matrix_free(X);
+    return finite;
 }
 
 void write_posterior_lines(std::ostream& out, const std::vector<std::vector<float>>& fis,

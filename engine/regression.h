@@ -44,8 +44,11 @@ SampleRows read_sample_rows(std::FILE* file, const std::string& name, int n, int
 
 // Fits the weighted regression of one population and parameter and fills
 // `adjusted` and `accepted` (n values each). `threshold` is the population's
-// acceptance threshold, a squared distance.
-void adjust_population(const SampleRows& rows, double threshold,
+// acceptance threshold, a squared distance. A statistic that holds one value
+// (up to rounding) on every line with a positive weight carries no
+// information there and does not move the values. Returns false when an
+// adjusted value is not finite.
+bool adjust_population(const SampleRows& rows, double threshold,
                        std::vector<float>& adjusted, std::vector<float>& accepted);
 
 // Writes the n posterior lines: for each population " " and its Fis value of

@@ -107,6 +107,102 @@ TEST(RegressionFit, ValuesOneAndZeroAreClamped) {
     EXPECT_EQ(text.str(), " 1 1\n 1e-08 1e-08\n");
 }
 
+// The rows of explained_rows with a fixed pattern of residuals added to the
+// logits, so that the fit has something to get wrong.
+SampleRows noisy_rows(int n, const std::vector<double>& slope, double threshold) {
+    SampleRows rows = explained_rows(n, slope, threshold);
+    for (int i = 0; i < n; ++i) {
+        const double a = std::log(rows.value[i] / (1.0 - rows.value[i])) + 0.4 * ((i * 7) % 5 - 2);
+        rows.value[i] = logistic(a);
+    }
+    return rows;
+}
+
+// The same rows with statistic column `k` (of the new K + 1) filled by `column`.
+SampleRows with_column(const SampleRows& rows, int k, const std::vector<float>& column) {
+    SampleRows wider = rows;
+    wider.K = rows.K + 1;
+    wider.stats.clear();
+    for (int i = 0; i < rows.n; ++i)
+        for (int c = 0; c <= rows.K; ++c)
+            wider.stats.push_back(c == k ? column[i]
+                                         : rows.stats[size_t(i) * rows.K + (c < k ? c : c - 1)]);
+    return wider;
+}
+
+void expect_all_close(const std::vector<float>& values, const std::vector<float>& expected) {
+    ASSERT_EQ(values.size(), expected.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR(values[i], expected[i], 1e-6 * expected[i]) << "value " << i;
+}
+
+// A statistic that holds one value on every weighed line, exactly or up to
+// rounding, duplicates the intercept: it must leave every adjusted value
+// where the fit without it puts it, whatever its place among the columns.
+TEST(RegressionFit, StatisticWithoutInformationDoesNotMoveTheValues) {
+    const int n = 400;
+    const double threshold = 0.04;
+    SampleRows rows = noisy_rows(n, {2.0, -1.5}, threshold);
+    // A tenth of the lines beyond the threshold's distance: no weight.
+    for (int i = 0; i < n; i += 10) rows.distance[i] = i % 20 == 0 ? 0.3f : 0.2001f;
+    std::vector<float> expected, accepted;
+    ASSERT_TRUE(adjust_population(rows, threshold, expected, accepted));
+
+    struct Case { const char* what; std::vector<float> column; };
+    std::vector<Case> cases = {{"constant 0.7", {}}, {"rounding residues", {}}, {"constant where weighed", {}}};
+    for (int i = 0; i < n; ++i) {
+        cases[0].column.push_back(0.7f);
+        // Residues that follow the residuals, which a fit could chase.
+        cases[1].column.push_back(static_cast<float>(-1.1e-16 * ((i * 7) % 5 > 2 ? 1 + i % 2 : 0)));
+        cases[2].column.push_back(i % 10 == 0 ? 0.05f * (i % 7) : -0.25f);
+    }
+    for (const Case& c : cases)
+        for (int k : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.what) + " as statistic " + std::to_string(k + 1));
+            std::vector<float> adjusted;
+            EXPECT_TRUE(adjust_population(with_column(rows, k, c.column), threshold, adjusted, accepted));
+            expect_all_close(adjusted, expected);
+        }
+}
+
+// Statistics that repeat one another (neighbouring quantiles of few loci)
+// make the design rank-deficient without involving the intercept: the
+// adjusted values are those of the fit with each statistic once.
+TEST(RegressionFit, RepeatedStatisticsGiveTheValuesOfTheFitWithEachOnce) {
+    const int n = 2000;
+    const double threshold = 0.04;
+    const SampleRows rows = noisy_rows(n, {2.0, -1.5}, threshold);
+    std::vector<float> expected, accepted;
+    ASSERT_TRUE(adjust_population(rows, threshold, expected, accepted));
+
+    SampleRows repeated = rows;
+    std::vector<float> first(n), second(n);
+    for (int i = 0; i < n; ++i) {
+        first[i] = rows.stats[size_t(i) * 2];
+        second[i] = rows.stats[size_t(i) * 2 + 1];
+    }
+    for (int copy = 0; copy < 3; ++copy) {
+        repeated = with_column(repeated, 0, first);
+        repeated = with_column(repeated, repeated.K, second);
+    }
+    ASSERT_EQ(repeated.K, 8);
+    std::vector<float> adjusted;
+    ASSERT_TRUE(adjust_population(repeated, threshold, adjusted, accepted));
+    expect_all_close(adjusted, expected);
+}
+
+TEST(RegressionFit, ValuesThatAreNotFiniteAreReported) {
+    const double nan = std::nan("");
+    std::vector<float> adjusted, accepted;
+    SampleRows rows = explained_rows(30, {1.0}, 0.04);
+    EXPECT_TRUE(adjust_population(rows, 0.04, adjusted, accepted));
+    rows.value[4] = nan;
+    EXPECT_FALSE(adjust_population(rows, 0.04, adjusted, accepted));
+    rows = explained_rows(30, {1.0}, 0.04);
+    rows.stats[7] = static_cast<float>(nan);
+    EXPECT_FALSE(adjust_population(rows, 0.04, adjusted, accepted));
+}
+
 TEST(RegressionPosteriorFile, LayoutFisOfEveryPopulationThenFst) {
     const std::vector<std::vector<float>> fis = {{0.5f, 0.123456789f}, {0.25f, 1.0f}};
     const std::vector<std::vector<float>> fst = {{0.125f, 0.00001f}, {0.0625f, 0.0001f}};
@@ -124,6 +220,7 @@ protected:
         dir = pattern;
         names.odir = dir + "/";
         names.file_prefix = "p";
+        names.file_name = "in.txt";
         settings.nb_final = n;
         settings.nb_class_fis = 2;
         settings.nb_class_fst = 1;
@@ -234,6 +331,16 @@ TEST_F(RegressionStepDeathTest, NumberThatDoesNotScanIsNamed) {
     for (int i = 0; i < n; ++i) out << " 0.1 " << (i == 3 ? "x" : "0.5") << " 0.01\n";
     out.close();
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "p_Fst1.txt");
+}
+
+TEST_F(RegressionStepDeathTest, ValueThatIsNotFiniteNamesFilePopulationAndParameter) {
+    SampleRows rows = explained_rows(n, {2.0, -1.0}, 0.04);
+    rows.value[5] = std::nan("");
+    write_sample(path("_Fis", 2), rows);
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
+                "Input file \"in.txt\": the regression of Fis for population 2 gave values that "
+                "are not finite");
+    EXPECT_TRUE(lines_of(names.odir + "p_regression.txt").empty());
 }
 
 TEST(RegressionGslErrorHandlerDeathTest, PrintsTheReasonAndEndsWithStatusOne) {

@@ -15,7 +15,8 @@ int round2(double x);
 
 // The Fis with which each population is converted: its posterior mean of
 // the adjusted Fis, kept inside [0, 1) (a mean of 1 becomes the largest
-// double below 1, a negative one 0) so that the conversion stays finite.
+// double below 1, a negative one 0) so that the conversion stays finite. A
+// mean that is not finite is passed on as it is, for the conversion to refuse.
 std::vector<double> fis_convert_from_means(const std::vector<double>& fis_mean);
 
 // Second allele count k of a locus with n individuals scored, b of them
@@ -33,6 +34,8 @@ void write_codominant(std::ostream& out, const ObservedData& observed,
                       const std::vector<double>& fis_convert);
 
 // Writes odir + file_prefix + "_codominant.txt". Returns false when the file
-// could not be created (reported on standard error).
+// could not be created (reported on standard error). A Fis that is not finite
+// ends the run with status 1, naming the input file and the population,
+// before the file is created.
 bool conversion_step(const ObservedData& observed, const OutputNames& names,
                      const std::vector<double>& fis_convert);

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +37,34 @@ TEST(CodominantCount, KnownLoci) {
         EXPECT_EQ(codominant_count(c.n, c.b, c.F), c.k) << c.n << " " << c.b << " " << c.F;
 }
 
+// As F nears 1 the root q tends to x, so k tends to n - b. F = 1 - 2^-53 is
+// what a posterior mean of 1 is kept at.
+TEST(CodominantCount, FisNearOne) {
+    for (double F : {std::nextafter(1.0, 0.0), 1.0 - 1e-12, 1.0 - 1e-13})
+        for (int b = 0; b <= 20; ++b)
+            EXPECT_EQ(codominant_count(20, b, F), 20 - b) << "b " << b << " F 1 - " << 1.0 - F;
+}
+
+// Over F in [0, 1) the count is that of the quadratic's root, checked here
+// through the root's defining equation (1 - F) q^2 + F q = x.
+TEST(CodominantCount, CountOfTheRootForEveryF) {
+    for (int F_step = 0; F_step < 100; ++F_step) {
+        const double F = F_step / 100.0;
+        for (int n : {1, 7, 20, 333})
+            for (int b = 0; b <= n; ++b) {
+                const double x = static_cast<double>(n - b) / n;
+                const int k = codominant_count(n, b, F);
+                ASSERT_GE(k, 0);
+                ASSERT_LE(k, n);
+                // n q lies within half a count of k: the equation's left side,
+                // increasing on [0, 1], brackets x at q = (k -/+ 0.5) / n.
+                auto lhs = [&](double q) { return (1 - F) * q * q + F * q; };
+                EXPECT_LE(lhs(std::max(0.0, (k - 0.5) / n)), x + 1e-12) << n << " " << b << " " << F;
+                EXPECT_GE(lhs(std::min(1.0, (k + 0.5) / n)), x - 1e-12) << n << " " << b << " " << F;
+            }
+    }
+}
+
 TEST(CodominantLine, FieldWidths) {
     EXPECT_EQ(codominant_line(1, 20, 7), "  1  20  2   13 7");
     EXPECT_EQ(codominant_line(12, 5, 5), " 12  5  2    0 5");
@@ -50,6 +82,14 @@ TEST(ConversionFisConvert, MeansKeptBelowOne) {
     const int k = codominant_count(20, 15, F[1]);
     EXPECT_GE(k, 0);
     EXPECT_LE(k, 20);
+}
+
+TEST(ConversionFisConvert, MeansThatAreNotFiniteArePassedOn) {
+    const std::vector<double> F =
+        fis_convert_from_means({std::nan(""), HUGE_VAL, -HUGE_VAL, 0.4});
+    EXPECT_TRUE(std::isnan(F[0]));
+    for (int j = 0; j < 3; ++j) EXPECT_FALSE(std::isfinite(F[j])) << j;
+    EXPECT_EQ(F[3], 0.4);
 }
 
 ObservedData two_populations_three_loci() {
@@ -97,6 +137,25 @@ TEST(CodominantFile, FileThatCannotBeCreatedIsReported) {
     EXPECT_FALSE(conversion_step(two_populations_three_loci(), names, {0.5, 0.2}));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("/nonexistent-zorvi-dir/p_codominant.txt"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CodominantFileDeathTest, FisThatIsNotFiniteNamesFileAndPopulation) {
+    char pattern[] = "/tmp/zorvi_conversion_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    OutputNames names;
+    names.odir = std::string(pattern) + "/";
+    names.file_prefix = "p";
+    names.file_name = "in.txt";
+    EXPECT_EXIT(conversion_step(two_populations_three_loci(), names, {0.5, std::nan("")}),
+                ::testing::ExitedWithCode(1),
+                "Input file \"in.txt\": the Fis of population 2 to convert with is not finite");
+    // Nothing was written from it: the file was not even created.
+    EXPECT_FALSE(std::ifstream(names.odir + "p_codominant.txt").good());
+    std::remove(pattern);
 }
 
 }  // namespace

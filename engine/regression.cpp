@@ -68,7 +68,6 @@ void fill_design(const SampleRows& rows, double threshold, gsl_matrix* X, gsl_ve
 }
 
 // Removes from each logit what the statistics explain (the intercept stays)
-// and transforms back.
 // and transforms back. Returns false when a value is not finite.
 bool adjust_values(const gsl_matrix* X, const gsl_vector* y, const gsl_vector* c, int n, int K,
                    std::vector<float>& adjusted) {
@@ -150,8 +149,9 @@ gsl_matrix* centred_design(const gsl_matrix* X, const gsl_vector* w, std::vector
 // Fits the weighted regression of y on the centred design and fills c: c_k
 // of a fitted statistic is its slope, which centring does not change; a
 // statistic left out gets 0. c_0 is the centred fit's intercept, which the
-// adjustment does not use.
-void fit_coefficients(const gsl_matrix* X, const gsl_vector* w, const gsl_vector* y, gsl_vector* c) {
+// adjustment does not use. Returns false when the fit reports a failure,
+// which the caller then names (GSL's handler is off during the fit only).
+bool fit_coefficients(const gsl_matrix* X, const gsl_vector* w, const gsl_vector* y, gsl_vector* c) {
     std::vector<size_t> fitted;
     gsl_matrix* Z = centred_design(X, w, fitted);
     const size_t p = Z->size2;
@@ -160,7 +160,9 @@ void fit_coefficients(const gsl_matrix* X, const gsl_vector* w, const gsl_vector
     double chisq = 0.0;
     size_t rank = 0;
     gsl_multifit_linear_workspace* work = gsl_multifit_linear_alloc(Z->size1, p);
-    gsl_multifit_wlinear_tsvd(Z, w, y, SINGULAR_TOLERANCE, cz, cov, &chisq, &rank, work);
+    gsl_error_handler_t* handler = gsl_set_error_handler_off();
+    const int status = gsl_multifit_wlinear_tsvd(Z, w, y, SINGULAR_TOLERANCE, cz, cov, &chisq, &rank, work);
+    gsl_set_error_handler(handler);
     gsl_multifit_linear_free(work);
 
     gsl_vector_set_zero(c);
@@ -169,6 +171,7 @@ void fit_coefficients(const gsl_matrix* X, const gsl_vector* w, const gsl_vector
     gsl_matrix_free(cov);
     gsl_vector_free(cz);
     gsl_matrix_free(Z);
+    return status == GSL_SUCCESS;
 }
 
 // One pass (Fis or Fst) over every population: open, read, close, fit.
@@ -188,7 +191,7 @@ void regression_pass(int J, int n, int K, const OutputNames& names, const std::s
         std::fclose(file);
         if (!adjust_population(rows, thresholds[j], adjusted[j], accepted[j]))
             fail("Input file \"" + names.file_name + "\": the regression of " + kind.substr(1) +
-                 " for population " + std::to_string(j + 1) + " gave values that are not finite");
+                 " for population " + std::to_string(j + 1) + " failed or gave values that are not finite");
     }
 }
 
@@ -229,14 +232,14 @@ bool adjust_population(const SampleRows& rows, double threshold, std::vector<flo
     accepted.assign(n, 0.0f);
 
     fill_design(rows, threshold, X, w, y, accepted);
-    fit_coefficients(X, w, y, c);
+    const bool fitted = fit_coefficients(X, w, y, c);
     const bool finite = adjust_values(X, y, c, n, K, adjusted);
 
     gsl_vector_free(c);
     gsl_vector_free(w);
     gsl_vector_free(y);
     gsl_matrix_free(X);
-    return finite;
+    return fitted && finite;
 }
 
 void write_posterior_lines(std::ostream& out, const std::vector<std::vector<float>>& fis,

@@ -46,8 +46,8 @@ SampleRows read_sample_rows(std::FILE* file, const std::string& name, int n, int
 // `adjusted` and `accepted` (n values each). `threshold` is the population's
 // acceptance threshold, a squared distance. A statistic that holds one value
 // (up to rounding) on every line with a positive weight carries no
-// information there and does not move the values. Returns false when an
-// adjusted value is not finite.
+// information there and does not move the values. Returns false when the
+// fit reports a failure or an adjusted value is not finite.
 bool adjust_population(const SampleRows& rows, double threshold,
                        std::vector<float>& adjusted, std::vector<float>& accepted);
 

@@ -338,8 +338,8 @@ TEST_F(RegressionStepDeathTest, ValueThatIsNotFiniteNamesFilePopulationAndParame
     rows.value[5] = std::nan("");
     write_sample(path("_Fis", 2), rows);
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
-                "Input file \"in.txt\": the regression of Fis for population 2 gave values that "
-                "are not finite");
+                "Input file \"in.txt\": the regression of Fis for population 2 failed or gave "
+                "values that are not finite");
     EXPECT_TRUE(lines_of(names.odir + "p_regression.txt").empty());
 }
 

@@ -105,5 +105,9 @@ std::string check_settings(const RunSettings& s) {
         return "-ar " + text(s.ratio) + ": the acceptance threshold falls outside the pilot run";
     if (std::isnan(s.hpdi_pc)) return "-hpdi " + text(s.hpdi_pc) + ": the HPD probability mass is not a number";
     if (!(s.hpdi_pc >= 0.0f)) return "-hpdi: the HPD probability mass cannot be negative";
+    // The statistics file's variance is the sample variance, which one
+    // accepted value leaves undefined (0 / 0).
+    if (s.stats_given && s.nb_final < 2)
+        return "-n " + std::to_string(s.nb_final) + " with -s: the variance of a posterior sample needs at least 2 accepted values";
     return "";
 }

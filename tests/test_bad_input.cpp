@@ -169,6 +169,8 @@ const std::vector<Row> rows = {
                "can be run)\n"),
     bad_option("NegativeHpdi", quick + "-hpdi -0.5", "-hpdi: the HPD probability mass cannot be negative\n"),
     bad_option("HpdiNan", quick + "-hpdi nan", "-hpdi nan: the HPD probability mass is not a number\n"),
+    bad_option("OneAcceptedValueWithStatistics", "-n 1 -nfis 0 -nfst 0 -ar 0.01 -s st.txt",
+               "-n 1 with -s: the variance of a posterior sample needs at least 2 accepted values\n"),
     {"ConvertWithoutStatistics", {{"f.txt", example}}, quick + "-convert f.txt", 1,
      "Statistics calculation required to convert to codominant data (use -s option)\n", "", {}},
     // Biases at the ends of the range: N - bf and the band total are compared

@@ -97,6 +97,9 @@ TEST(CommandLineSettings, RefusedSettings) {
         {{"-n", "2", "-nfis", "0", "-nfst", "0", "-ar", "0.5"}, "pilot replicates"},  // 0.4 pilot replicates
         {{"-hpdi", "-0.1"}, "cannot be negative"},
         {{"-hpdi", "0"}, ""},
+        {{"-n", "1", "-nfis", "0", "-nfst", "0", "-ar", "0.01"}, ""},
+        {{"-n", "1", "-nfis", "0", "-nfst", "0", "-ar", "0.01", "-s", "st.txt"}, "at least 2 accepted values"},
+        {{"-n", "2", "-nfis", "0", "-nfst", "0", "-ar", "0.01", "-s", "st.txt"}, ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "quantiles.h"
+
 namespace {
 
 // Below this many values a plain sort is as quick.
 constexpr int SMALL_INPUT = 64;
-
-int rank_of(int c, int n, int K) { return ((c + 1) * n) / (K + 1); }
-
-void by_full_sort(double* values, int n, int K, double* out) {
-    std::sort(values, values + n);
-    for (int c = 0; c < K; ++c) out[c] = values[rank_of(c, n, K)];
-}
 
 // Groups the values into n buckets of equal width between min and max. The
 // bucket number never decreases as the value grows (a subtraction and a
@@ -39,7 +34,7 @@ SelectionBuffers::SelectionBuffers(int cap)
 void order_statistics(double* values, int n, int K, double* out, SelectionBuffers& work) {
     if (K <= 0) return;
     if (n < SMALL_INPUT) {
-        by_full_sort(values, n, K, out);
+        quantile_stats(values, n, K, out);
         return;
     }
     double min = values[0];
@@ -54,7 +49,7 @@ void order_statistics(double* values, int n, int K, double* out, SelectionBuffer
     }
     const double scale = n / (max - min);
     if (!std::isfinite(max - min) || !std::isfinite(scale)) {
-        by_full_sort(values, n, K, out);
+        quantile_stats(values, n, K, out);
         return;
     }
 
@@ -63,7 +58,7 @@ void order_statistics(double* values, int n, int K, double* out, SelectionBuffer
     int b = 0;
     int sorted_bucket = -1;
     for (int c = 0; c < K; ++c) {
-        const int rank = rank_of(c, n, K);
+        const int rank = quantile_rank(c, n, K);
         while (work.bucket_start[b + 1] <= rank) ++b;
         if (b != sorted_bucket) {
             std::sort(grouped + work.bucket_start[b], grouped + work.bucket_start[b + 1]);

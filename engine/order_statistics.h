@@ -17,6 +17,7 @@ struct SelectionBuffers {
 };
 
 // The K statistics of n values (n <= work.capacity): statistic c is the value
-// at index ((c + 1) * n) / (K + 1) of the values in ascending order, written
-// to out[0 .. K-1]. The values may be reordered.
+// at quantile_rank(c, n, K) of the values in ascending order, written to
+// out[0 .. K-1]; small or unbucketable inputs go through quantile_stats
+// itself. The values may be reordered.
 void order_statistics(double* values, int n, int K, double* out, SelectionBuffers& work);

@@ -212,12 +212,12 @@ std::string check_dimensions(const ObservedData& obs, const ParseResult& parsed,
 // A block read while "[loci]" held fewer loci than it holds at the end of the
 // file leaves the population's last loci unread: their records would still
 // hold whatever an earlier file left there.
-std::string check_blocks(const ObservedData& obs, const ParseResult& result) {
+std::string check_blocks(const ObservedData& obs, const ParseResult& parsed) {
     const int populations = std::min(obs.J, MAX_POPS);
     for (int p = 0; p < populations; ++p)
-        if (result.block_seen[p] && result.block_loci[p] < obs.I)
+        if (parsed.block_seen[p] && parsed.block_loci[p] < obs.I)
             return "the \"[pop]=\" block of population " + std::to_string(p + 1) + " gives " +
-                   std::to_string(result.block_loci[p]) + " loci, fewer than the " + std::to_string(obs.I) +
+                   std::to_string(parsed.block_loci[p]) + " loci, fewer than the " + std::to_string(obs.I) +
                    " of \"[loci]=\"";
     return "";
 }
@@ -246,6 +246,26 @@ std::string check_counts(const ObservedData& obs, const RunSettings& settings) {
                    " that the options -bh and -bf require of a simulated locus";
     }
     return "";
+}
+
+InputRefusal first_refusal(const ObservedData& obs, const ParseResult& parsed, const RunSettings& settings) {
+    if (!parsed.error.empty()) return {InputCheck::parse, parsed.error, parsed.missing_locus};
+    std::string reason = check_dimensions(obs, parsed, settings);
+    if (!reason.empty()) return {InputCheck::dimensions, reason};
+    reason = check_blocks(obs, parsed);
+    if (!reason.empty()) return {InputCheck::blocks, reason};
+    reason = check_counts(obs, settings);
+    if (!reason.empty()) return {InputCheck::counts, reason};
+    return {};
+}
+
+bool counts_echoed(const InputRefusal& refusal) {
+    return refusal.check == InputCheck::none || refusal.check == InputCheck::counts;
+}
+
+std::string refusal_message(const InputRefusal& refusal, const std::string& file_name) {
+    if (refusal.missing_locus) return refusal.reason;
+    return "Input file \"" + file_name + "\": " + refusal.reason;
 }
 
 void write_check_header(std::ostream& check, const RunSettings& settings, const OutputNames& names) {
@@ -304,17 +324,11 @@ void read_input(std::istream& in, const RunSettings& settings, const OutputNames
     write_check_header(check, settings, names);
 
     const ParseResult parsed = parse_input(in, obs, check);
-    const std::string where = "Input file \"" + names.file_name + "\": ";
-    if (parsed.missing_locus) fail(parsed.error);
-    if (!parsed.error.empty()) fail(where + parsed.error);
-    const std::string dimension_error = check_dimensions(obs, parsed, settings);
-    if (!dimension_error.empty()) fail(where + dimension_error);
-    const std::string block_error = check_blocks(obs, parsed);
-    if (!block_error.empty()) fail(where + block_error);
-
-    write_check_counts(check, obs);
-    finish_output(check, check_name, CHECK_FILE);
-    const std::string count_error = check_counts(obs, settings);
-    if (!count_error.empty()) fail(where + count_error);
+    const InputRefusal refusal = first_refusal(obs, parsed, settings);
+    if (counts_echoed(refusal)) {
+        write_check_counts(check, obs);
+        finish_output(check, check_name, CHECK_FILE);
+    }
+    if (refusal) fail(refusal_message(refusal, names.file_name));
     compute_observed_stats(obs, settings);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "observed.h"
+#include "output_names.h"
 #include "settings.h"
 
 // The longest text between two '=' that the reader takes (64 MiB). The whole
@@ -38,6 +39,28 @@ std::string check_dimensions(const ObservedData& obs, const ParseResult& parsed,
 std::string check_blocks(const ObservedData& obs, const ParseResult& parsed);
 std::string check_counts(const ObservedData& obs, const RunSettings& settings);
 
+// Which step refused a file.
+enum class InputCheck { none, parse, dimensions, blocks, counts };
+
+// The first refusal of a parsed file; check is none when the file is accepted.
+struct InputRefusal {
+    InputCheck check = InputCheck::none;
+    std::string reason;
+    bool missing_locus = false;  // a missing locus line: reported without the file's name
+    explicit operator bool() const { return check != InputCheck::none; }
+};
+
+// The reader's checks of a parsed file in their fixed order: the parse's own
+// stop, the dimensions, the blocks, the counts. Returns the first refusal.
+InputRefusal first_refusal(const ObservedData& obs, const ParseResult& parsed, const RunSettings& settings);
+
+// The check file shows the "Allele counts:" section of a file that got past
+// the parse, the dimension and the block checks (its counts fill the table).
+bool counts_echoed(const InputRefusal& refusal);
+
+// The message on standard error for a refusal of the input file `file_name`.
+std::string refusal_message(const InputRefusal& refusal, const std::string& file_name);
+
 // Lines 1 to 13 of the check file: the echo of the run settings.
 void write_check_header(std::ostream& check, const RunSettings& settings, const OutputNames& names);
 
@@ -49,5 +72,6 @@ void write_check_counts(std::ostream& check, const ObservedData& obs);
 void compute_observed_stats(ObservedData& obs, const RunSettings& settings);
 
 // The whole read of one input file: check file, parse, checks, statistics.
-// Ends the process with a message and status 1 when the file is unusable.
+// Ends the process with the refusal's message and status 1 when the file is
+// unusable.
 void read_input(std::istream& in, const RunSettings& settings, const OutputNames& names, ObservedData& obs);

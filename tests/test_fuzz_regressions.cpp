@@ -34,12 +34,9 @@ std::string reader_refusal(const std::string& text, ObservedData& obs, const Run
     std::istringstream in(text);
     std::ostringstream check;
     const ParseResult parsed = parse_input(in, obs, check);
-    if (!parsed.error.empty()) return parsed.error;
-    std::string reason = check_dimensions(obs, parsed, settings);
-    if (reason.empty()) reason = check_blocks(obs, parsed);
-    if (reason.empty()) reason = check_counts(obs, settings);
-    if (reason.empty()) compute_observed_stats(obs, settings);
-    return reason;
+    const InputRefusal refusal = first_refusal(obs, parsed, settings);
+    if (!refusal) compute_observed_stats(obs, settings);
+    return refusal.reason;
 }
 
 }  // namespace

@@ -129,9 +129,7 @@ TEST(ReaderChecks, UnusableFilesAreRefusedWithTheirReason) {
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.text);
-        std::string reason = p.result.error;
-        if (reason.empty()) reason = check_dimensions(p.obs, p.result, settings);
-        if (reason.empty()) reason = check_counts(p.obs, settings);
+        const std::string reason = first_refusal(p.obs, p.result, settings).reason;
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << " gave: " << reason;
     }
 }
@@ -271,4 +269,38 @@ TEST(ReaderFailure, UncreatableCheckFileIsReported) {
     ObservedData obs;
     EXPECT_EXIT(read_input(in, settings, names, obs), testing::ExitedWithCode(1),
                 "/nonexistent-dir/x_check-input.txt");
+}
+
+// The checks run in one fixed order, and the refusal tells which one spoke:
+// the check file echoes the counts only past the block check.
+TEST(ReaderChecks, FirstRefusalTakesTheChecksInOrder) {
+    RunSettings settings;
+    struct Case {
+        const char* text;
+        InputCheck check;
+        bool echoed;
+        const char* message;
+    } cases[] = {
+        {"[loci]=2\n[populations]=1\n[pop]=1\n1 5 1\n", InputCheck::parse, false,
+         "Could not find allele count for population 1 at locus 2"},
+        {"[loci]=x\n", InputCheck::parse, false, "Input file \"in.txt\": the value of \"[loci]=\" is not a number"},
+        // Two populations without blocks and a bad count: the dimensions first.
+        {"[loci]=1\n[populations]=3\n[pop]=1\n1 5 9\n", InputCheck::dimensions, false,
+         "Input file \"in.txt\": population 2 has no \"[pop]=\" block"},
+        // A short block and a bad count: the blocks first.
+        {"[loci]=1\n[populations]=1\n[pop]=1\n1 5 9\n[loci]=2\n", InputCheck::blocks, false,
+         "Input file \"in.txt\": the \"[pop]=\" block of population 1 gives 1 loci, fewer than the 2 of \"[loci]=\""},
+        {"[loci]=1\n[populations]=1\n[pop]=1\n1 5 9\n", InputCheck::counts, true,
+         "Input file \"in.txt\": population 1, locus 1: band count 9 is outside 0..5"},
+        {example_input, InputCheck::none, true, ""},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.text);
+        const InputRefusal refusal = first_refusal(p.obs, p.result, settings);
+        EXPECT_EQ(refusal.check, c.check) << c.text;
+        EXPECT_EQ(counts_echoed(refusal), c.echoed) << c.text;
+        if (refusal) {
+            EXPECT_EQ(refusal_message(refusal, "in.txt"), c.message) << c.text;
+        }
+    }
 }

@@ -53,9 +53,7 @@ void simulate_one_replicate(const RunSettings& settings) {
     std::istringstream in(tiny_input);
     std::ostringstream check;
     const ParseResult parsed = parse_input(in, obs, check);
-    if (!parsed.error.empty() || !check_dimensions(obs, parsed, settings).empty() ||
-        !check_blocks(obs, parsed).empty() || !check_counts(obs, settings).empty())
-        return;
+    if (first_refusal(obs, parsed, settings)) return;
     compute_observed_stats(obs, settings);
     ReplicateState sim(obs.J);
     MTRand rng;

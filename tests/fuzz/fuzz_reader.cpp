@@ -1,7 +1,7 @@
 // Fuzz target: one whole input file through the reader's non-exiting steps,
-// in the order the engine runs them: the parse, the dimension and block checks,
-// the count echo, the count checks and, when every check accepts, the observed
-// statistics. Whatever the bytes, the result is observed data or a refusal
+// as read_input runs them: the parse, the reader's checks (first_refusal),
+// the count echo when the checks let it be written and, when every check
+// accepts, the observed statistics. Whatever the bytes, the result is observed data or a refusal
 // with its reason, never a read or write outside the tables.
 #include <cstddef>
 #include <cstdint>
@@ -32,11 +32,9 @@ void clear(ObservedData& obs) {
 void read_one_file(const std::string& text, const RunSettings& settings, ObservedData& obs) {
     std::istringstream in(text);
     const ParseResult parsed = parse_input(in, obs, null_stream());
-    if (!parsed.error.empty()) return;
-    if (!check_dimensions(obs, parsed, settings).empty()) return;
-    if (!check_blocks(obs, parsed).empty()) return;
-    write_check_counts(null_stream(), obs);
-    if (!check_counts(obs, settings).empty()) return;
+    const InputRefusal refusal = first_refusal(obs, parsed, settings);
+    if (counts_echoed(refusal)) write_check_counts(null_stream(), obs);
+    if (refusal) return;
     compute_observed_stats(obs, settings);
 }
 

@@ -1,7 +1,6 @@
 #include "command_line.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -58,7 +57,6 @@ void declare_command_line(AnyOption& opt) {
 // Like atoi, but a number beyond the range of int is clamped instead of
 // being undefined.
 int option_int(const char* text) {
-    errno = 0;
     const long value = std::strtol(text, nullptr, 10);
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;

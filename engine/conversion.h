@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "observed.h"
+#include "output_names.h"
 #include "settings.h"
 
 // Nearest integer, halves away from zero (2.5 gives 3, -2.5 gives -3).

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "output_names.h"
 #include "settings.h"
 
 // `runs` holds the output names of every input file of the command line (its

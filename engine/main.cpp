@@ -52,8 +52,7 @@ bool process_input_file(AnyOption& opt, int k, const RunSettings& settings, Obse
     read_input(in, settings, names, obs);
     in.close();
 
-    std::time_t t_start = 0;
-    const AbcThresholds thresholds = run_abc(settings, obs, names, t_start);
+    const AbcThresholds thresholds = run_abc(settings, obs, names);
     PosteriorTables tables;
     bool ok = regression_step(settings, obs.J, names, thresholds.quantile_fis, thresholds.quantile_fst, tables);
     std::vector<double> fis_mean;
@@ -62,7 +61,7 @@ bool process_input_file(AnyOption& opt, int k, const RunSettings& settings, Obse
 
     const std::time_t t_end = std::time(nullptr);
     std::cout << "done!" << std::endl << std::endl;
-    std::cout << "Job made in " << static_cast<long long>(t_end - t_start) << " seconds" << std::endl;
+    std::cout << "Job made in " << static_cast<long long>(t_end - thresholds.t_start) << " seconds" << std::endl;
     return ok;
 }
 

@@ -6,6 +6,14 @@
 
 #include "settings.h"
 
+// Names of the current input file's outputs: every output name is odir +
+// file_prefix + suffix, by plain concatenation.
+struct OutputNames {
+    std::string odir;
+    std::string file_prefix;
+    std::string file_name;  // the input file as it was named
+};
+
 // odir + file_prefix + suffix, plain concatenation.
 std::string output_name(const OutputNames& names, const std::string& suffix);
 

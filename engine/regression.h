@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "output_names.h"
 #include "settings.h"
 
 // The posterior sample of one input file: one row per population, nb_final

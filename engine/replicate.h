@@ -17,7 +17,7 @@
 // with room for MAX_LOCI drawn loci and grow only when a replicate rejects so
 // many loci that it draws more than that.
 struct ReplicateState {
-    explicit ReplicateState(int J);
+    explicit ReplicateState(int nb_pops);
 
     int J;               // populations of the current data
     int locus_capacity;  // drawn loci the tables hold; row stride of pop_sim

@@ -278,13 +278,13 @@ std::time_t pilot_run(const RunSettings& settings, const ObservedData& obs, long
     return t_pilot_end;
 }
 
-void compute_thresholds(const RunSettings& settings, int J, long long nb_pilot, std::time_t t_start,
+void compute_thresholds(const RunSettings& settings, int J, long long nb_pilot, std::time_t t_pilot_start,
                         std::time_t t_pilot_end) {
     nbreps = clamp_count(main_run_minimum(settings.nb_final, settings.ratio));
     rep = 0;
     last_printf = 0;
     std::cout << "\n\nCalculation, it should take about "
-              << estimated_minutes(static_cast<long long>(t_pilot_end - t_start)) << " minutes..." << std::endl;
+              << estimated_minutes(static_cast<long long>(t_pilot_end - t_pilot_start)) << " minutes..." << std::endl;
     const long long k = threshold_index(nb_pilot, settings.ratio);
     quantile_fis.assign(J, 0.0);
     for (int j = 0; j < J; ++j) {
@@ -298,11 +298,12 @@ void compute_thresholds(const RunSettings& settings, int J, long long nb_pilot, 
     }
 }
 
-void main_run(const RunSettings& settings, const ObservedData& obs, std::time_t& t_start) {
+std::time_t main_run(const RunSettings& settings, const ObservedData& obs) {
     run_settings = &settings;
     run_data = &obs;
-    t_start = std::time(nullptr);
+    const std::time_t t_start = std::time(nullptr);
     run_workers(settings.nb_procs);
+    return t_start;
 }
 
 void close_sample_files(const OutputNames& names) {
@@ -311,16 +312,15 @@ void close_sample_files(const OutputNames& names) {
     for (int j = 0; j < J; ++j) finish_output(outfile_fst[j], sample_file_name(names, "_Fst", j + 1), SAMPLE_FILE);
 }
 
-AbcThresholds run_abc(const RunSettings& settings, const ObservedData& obs, const OutputNames& names,
-                      std::time_t& t_start) {
+AbcThresholds run_abc(const RunSettings& settings, const ObservedData& obs, const OutputNames& names) {
     AbcThresholds result;
     result.nb_pilot = pilot_replicates(settings.nb_final, settings.ratio);
     allocate_run_objects(settings, obs.J, result.nb_pilot);
     open_sample_files(names, obs.J);
-    t_start = std::time(nullptr);
+    const std::time_t t_pilot_start = std::time(nullptr);
     const std::time_t t_pilot_end = pilot_run(settings, obs, result.nb_pilot);
-    compute_thresholds(settings, obs.J, result.nb_pilot, t_start, t_pilot_end);
-    main_run(settings, obs, t_start);
+    compute_thresholds(settings, obs.J, result.nb_pilot, t_pilot_start, t_pilot_end);
+    result.t_start = main_run(settings, obs);
     close_sample_files(names);
     result.quantile_fis = quantile_fis;
     result.quantile_fst = quantile_fst;

@@ -16,21 +16,22 @@
 #include <vector>
 
 #include "observed.h"
+#include "output_names.h"
 #include "settings.h"
 
 struct AbcThresholds {
     long long nb_pilot = 0;             // pilot replicates
     std::vector<double> quantile_fis;  // per population, squared distances
     std::vector<double> quantile_fst;
+    std::time_t t_start = 0;            // when the main run began: the job time counts from here
 };
 
 // The whole simulation of one input file: allocates the run objects, opens
 // the sample files (a file that cannot be created ends the process with
-// status 1), sets t_start just before the pilot run, runs the pilot run, the
-// thresholds and the main run (which sets t_start again when it begins) and
-// closes the sample files (a write that failed ends the process with status 1).
-AbcThresholds run_abc(const RunSettings& settings, const ObservedData& obs, const OutputNames& names,
-                      std::time_t& t_start);
+// status 1), runs the pilot run, the thresholds (whose time estimate counts
+// from just before the pilot run) and the main run, and closes the sample
+// files (a write that failed ends the process with status 1).
+AbcThresholds run_abc(const RunSettings& settings, const ObservedData& obs, const OutputNames& names);
 
 // --- the steps of run_abc ------------------------------------------------
 
@@ -40,9 +41,10 @@ void allocate_run_objects(const RunSettings& settings, int J, long long nb_pilot
 void open_sample_files(const OutputNames& names, int J);
 // Returns the time at which the pilot run ended.
 std::time_t pilot_run(const RunSettings& settings, const ObservedData& obs, long long nb_pilot);
-void compute_thresholds(const RunSettings& settings, int J, long long nb_pilot, std::time_t t_start,
+void compute_thresholds(const RunSettings& settings, int J, long long nb_pilot, std::time_t t_pilot_start,
                         std::time_t t_pilot_end);
-void main_run(const RunSettings& settings, const ObservedData& obs, std::time_t& t_start);
+// Returns the time at which the main run began.
+std::time_t main_run(const RunSettings& settings, const ObservedData& obs);
 void close_sample_files(const OutputNames& names);
 
 // The worker-thread function; ignores its argument and returns null. A

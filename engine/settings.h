@@ -19,10 +19,3 @@ struct RunSettings {
     bool convert = false;      // write the codominant file
 };
 
-// Names of the current input file's outputs: every output name is odir +
-// file_prefix + suffix, by plain concatenation.
-struct OutputNames {
-    std::string odir;
-    std::string file_prefix;
-    std::string file_name;  // the input file as it was named
-};

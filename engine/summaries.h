@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "regression.h"
+#include "output_names.h"
 #include "settings.h"
 
 // Summarises the n values of `sample`, which it sorts ascending in place.

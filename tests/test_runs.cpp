@@ -113,10 +113,8 @@ TEST(RunsThreaded, SampleFilesHoldExactlyNbFinalLines) {
             OutputNames names;
             names.odir = fresh_dir("whole");
             names.file_prefix = "tiny";
-            std::time_t t_start = 0;
-
             testing::internal::CaptureStdout();
-            const AbcThresholds thresholds = run_abc(settings, obs, names, t_start);
+            const AbcThresholds thresholds = run_abc(settings, obs, names);
             const std::string console = testing::internal::GetCapturedStdout();
 
             EXPECT_EQ(thresholds.nb_pilot, 19);
@@ -194,8 +192,7 @@ TEST(RunsThreaded, BusySampleFilesBlockAWorkerAtItsTwentySecondAttempt) {
     compute_thresholds(settings, obs.J, nb_pilot, 0, 0);
 
     pthread_mutex_lock(&mutex_outfile);
-    std::time_t t_start = 0;
-    std::thread driver([&] { main_run(settings, obs, t_start); });
+    std::thread driver([&] { main_run(settings, obs); });
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (rep.load() < 22 && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -2,14 +2,16 @@
 // statistics file and the codominant conversion, small settings so that it
 // runs in a moment; every output file is checked.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "program_run.h"
 
 namespace {
 
@@ -45,16 +47,19 @@ protected:
         dir = std::string(pattern) + "/";
     }
     void TearDown() override {
-        if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
+        if (!dir.empty()) std::filesystem::remove_all(dir);
     }
 
-    // Runs zorvirun in the temporary directory; returns its exit status.
+    // Runs zorvirun in the temporary directory; returns its exit status and
+    // keeps its standard streams in `console` and `errors`.
     int run(const std::string& extra) {
-        const std::string command = "cd " + dir + " && " + ZORVIRUN_PATH +
-                                    " -n 50 -ar 0.1 -s stats.txt -convert " + extra + " " +
-                                    ZORVI_EXAMPLES_DIR + "/alleles.txt > console.txt 2> errors.txt";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::vector<std::string> args = program_run::words("-n 50 -ar 0.1 -s stats.txt -convert " + extra);
+        args.push_back(std::string(ZORVI_EXAMPLES_DIR) + "/alleles.txt");
+        const program_run::Outcome outcome = program_run::run_program(std::filesystem::path(dir).parent_path(), args);
+        console = outcome.out;
+        errors = outcome.err;
+        EXPECT_FALSE(outcome.timed_out);
+        return outcome.status;
     }
 
     // Per population, the mean of the posterior file's column.
@@ -146,13 +151,13 @@ protected:
     }
 
     std::string dir;
+    std::string console, errors;
 };
 
 TEST_F(PipelineEndToEnd, BundledExampleWithStatisticsAndConversion) {
-    ASSERT_EQ(run(""), 0) << contents_of(dir + "errors.txt");
-    EXPECT_EQ(contents_of(dir + "errors.txt"), "");
+    ASSERT_EQ(run(""), 0) << errors;
+    EXPECT_EQ(errors, "");
 
-    const std::string console = contents_of(dir + "console.txt");
     EXPECT_NE(console.find("\n\nPerforming regression... \nFis: population 1, 2, \n"
                            "Fst: population 1, 2, done!\n\nJob made in "),
               std::string::npos)
@@ -172,7 +177,7 @@ TEST_F(PipelineEndToEnd, BundledExampleWithStatisticsAndConversion) {
 }
 
 TEST_F(PipelineEndToEnd, KeepLeavesTheSampleFiles) {
-    ASSERT_EQ(run("-keep"), 0) << contents_of(dir + "errors.txt");
+    ASSERT_EQ(run("-keep"), 0) << errors;
     for (const char* kind : {"_Fis", "_Fst"})
         for (int j = 1; j <= 2; ++j)
             EXPECT_EQ(lines_of(dir + "alleles" + kind + std::to_string(j) + ".txt").size(), 50u);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -229,7 +230,7 @@ protected:
             write_sample(path("_Fst", j), explained_rows(n, {0.5}, 0.04));
         }
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string path(const std::string& kind, int j) const {
         return names.odir + names.file_prefix + kind + std::to_string(j) + ".txt";

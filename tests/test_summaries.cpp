@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -140,7 +141,7 @@ protected:
         settings.nb_final = 10;
         settings.hpdi_pc = 0.8f;
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string contents() const {
         std::ifstream in(names.odir + settings.stats_prefix);
         std::stringstream text;

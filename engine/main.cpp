@@ -55,9 +55,13 @@ bool process_input_file(AnyOption& opt, int k, const RunSettings& settings, Obse
     const AbcThresholds thresholds = run_abc(settings, obs, names);
     PosteriorTables tables;
     bool ok = regression_step(settings, obs.J, names, thresholds.quantile_fis, thresholds.quantile_fst, tables);
-    std::vector<double> fis_mean;
-    if (settings.stats_given) ok = statistics_step(settings, obs.J, names, tables, k == 0, fis_mean) && ok;
-    if (settings.convert) ok = conversion_step(obs, names, fis_convert_from_means(fis_mean)) && ok;
+    // -convert is refused without -s: the conversion always has the summaries.
+    PosteriorSummaries summaries;
+    if (settings.stats_given) {
+        summaries = summarise_posterior(tables, settings.hpdi_pc, settings.nb_final, obs.J);
+        ok = statistics_step(settings, names, summaries, k == 0) && ok;
+    }
+    if (settings.convert) ok = conversion_step(obs, names, fis_convert_from_means(fis_means(summaries))) && ok;
 
     const std::time_t t_end = std::time(nullptr);
     std::cout << "done!" << std::endl << std::endl;

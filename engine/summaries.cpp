@@ -44,15 +44,19 @@ double kernel_mode(const float* sorted, int n, double minimum, double maximum, d
     return best_point;
 }
 
+// A sorted copy of the first n values of `row`, summarised.
+PosteriorSummary summarise_row(const std::vector<float>& row, double hpd_mass, int n) {
+    std::vector<float> sample(row.begin(), row.begin() + n);
+    PosteriorSummary s;
+    calculate_stats(sample.data(), hpd_mass, n, &s.mean, &s.variance, &s.lower, &s.upper, &s.mode);
+    return s;
+}
+
 // One population line: label, number, then the five summaries at 3 digits.
-void write_summary_line(std::ostream& out, const char* label, int j, float* sample, double hpd_mass,
-                        int n, double* mean_out) {
-    double mean, variance, lower, upper, mode;
-    calculate_stats(sample, hpd_mass, n, &mean, &variance, &lower, &upper, &mode);
+void write_summary_line(std::ostream& out, const char* label, int j, const PosteriorSummary& s) {
     out << label << j << " ";
     out.precision(3);
-    out << mean << " " << mode << " " << variance << " [" << lower << ";" << upper << "]" << '\n';
-    if (mean_out != nullptr) *mean_out = mean;
+    out << s.mean << " " << s.mode << " " << s.variance << " [" << s.lower << ";" << s.upper << "]" << '\n';
 }
 
 }  // namespace
@@ -107,28 +111,31 @@ void calculate_stats(float* sample, double hpd_mass, int n, double* mean, double
 
 double hpdi_percentage(float hpdi_pc) { return std::round(static_cast<double>(hpdi_pc) * 100.0); }
 
-std::vector<double> write_statistics(std::ostream& out, float hpdi_pc, int nb_final, int J,
-                                     PosteriorTables& tables) {
-    const double hpd_mass = hpdi_pc;
-    out << "      mean " << " mode" << " variance " << hpdi_percentage(hpdi_pc) << "% HPDI" << '\n';
-    std::vector<double> fis_mean(J, 0.0);
-    for (int j = 0; j < J; ++j)
-        write_summary_line(out, "Fis", j + 1, tables.fis_adjusted[j].data(), hpd_mass, nb_final,
-                           &fis_mean[j]);
-    for (int j = 0; j < J; ++j)
-        write_summary_line(out, "Fst", j + 1, tables.fst_adjusted[j].data(), hpd_mass, nb_final,
-                           nullptr);
-    return fis_mean;
+PosteriorSummaries summarise_posterior(const PosteriorTables& tables, double hpd_mass, int nb_final, int J) {
+    PosteriorSummaries summaries;
+    for (int j = 0; j < J; ++j) summaries.fis.push_back(summarise_row(tables.fis_adjusted[j], hpd_mass, nb_final));
+    for (int j = 0; j < J; ++j) summaries.fst.push_back(summarise_row(tables.fst_adjusted[j], hpd_mass, nb_final));
+    return summaries;
 }
 
-bool statistics_step(const RunSettings& settings, int J, const OutputNames& names,
-                     PosteriorTables& tables, bool first_file, std::vector<double>& fis_mean) {
+std::vector<double> fis_means(const PosteriorSummaries& summaries) {
+    std::vector<double> means;
+    for (const PosteriorSummary& s : summaries.fis) means.push_back(s.mean);
+    return means;
+}
+
+void write_statistics(std::ostream& out, float hpdi_pc, const PosteriorSummaries& summaries) {
+    out << "      mean " << " mode" << " variance " << hpdi_percentage(hpdi_pc) << "% HPDI" << '\n';
+    for (size_t j = 0; j < summaries.fis.size(); ++j) write_summary_line(out, "Fis", int(j) + 1, summaries.fis[j]);
+    for (size_t j = 0; j < summaries.fst.size(); ++j) write_summary_line(out, "Fst", int(j) + 1, summaries.fst[j]);
+}
+
+bool statistics_step(const RunSettings& settings, const OutputNames& names, const PosteriorSummaries& summaries,
+                     bool first_file) {
     const std::string name = names.odir + settings.stats_prefix;
     std::ofstream out;
-    const bool opened = open_output(out, name, RESULT_FILE,
-                                    first_file ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app);
-    // A stream that did not open writes nothing, but the samples are still
-    // summarised (and sorted) for the steps that follow.
-    fis_mean = write_statistics(out, settings.hpdi_pc, settings.nb_final, J, tables);
-    return finish_output(out, name, RESULT_FILE) && opened;
+    if (!open_output(out, name, RESULT_FILE, first_file ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app))
+        return false;
+    write_statistics(out, settings.hpdi_pc, summaries);
+    return finish_output(out, name, RESULT_FILE);
 }

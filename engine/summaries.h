@@ -5,8 +5,8 @@
 #include <iosfwd>
 #include <vector>
 
-#include "regression.h"
 #include "output_names.h"
+#include "regression.h"
 #include "settings.h"
 
 // Summarises the n values of `sample`, which it sorts ascending in place.
@@ -23,18 +23,38 @@ int minindex(const double* values, int n);
 // nearest integer, halves away from zero.
 double hpdi_percentage(float hpdi_pc);
 
-// Writes one input file's block: the header, then the Fis line of every
-// population, then the Fst lines. Sorts the rows of `tables`' adjusted Fis
-// and Fst in place and returns, per population, the mean of its adjusted Fis.
-std::vector<double> write_statistics(std::ostream& out, float hpdi_pc, int nb_final, int J,
-                                     PosteriorTables& tables);
+// The summaries of one population's posterior sample.
+struct PosteriorSummary {
+    double mean = 0.0;
+    double mode = 0.0;
+    double variance = 0.0;
+    double lower = 0.0;  // the HPD interval
+    double upper = 0.0;
+};
 
-// The statistics step of the current input file, run when option "s" is
-// given (whatever its value): odir + stats_prefix is
-// truncated for the first input file of the run and appended to for the
-// later ones, so that it holds every input file's block in input order.
-// `fis_mean` receives each population's mean adjusted Fis. Returns false
-// when the file could not be created or opened (reported on standard error;
-// the summaries are still computed).
-bool statistics_step(const RunSettings& settings, int J, const OutputNames& names,
-                     PosteriorTables& tables, bool first_file, std::vector<double>& fis_mean);
+// Per population, the summaries of its adjusted Fis and of its adjusted Fst.
+struct PosteriorSummaries {
+    std::vector<PosteriorSummary> fis;
+    std::vector<PosteriorSummary> fst;
+};
+
+// Summarises the first nb_final values of the adjusted Fis and Fst rows of
+// the J populations, each on a sorted copy (`tables` is left as it is), with
+// an HPD interval of mass `hpd_mass`.
+PosteriorSummaries summarise_posterior(const PosteriorTables& tables, double hpd_mass, int nb_final, int J);
+
+// Per population, the mean of its adjusted Fis.
+std::vector<double> fis_means(const PosteriorSummaries& summaries);
+
+// Writes one input file's block: the header, then the Fis line of every
+// population, then the Fst lines.
+void write_statistics(std::ostream& out, float hpdi_pc, const PosteriorSummaries& summaries);
+
+// The statistics file of the current input file, written when option "s"
+// is given (whatever its value): odir + stats_prefix is truncated for the
+// first input file of the run and appended to for the later ones, so that it
+// holds every input file's block in input order. Returns false when the file
+// could not be created or opened, or a write failed (reported on standard
+// error).
+bool statistics_step(const RunSettings& settings, const OutputNames& names, const PosteriorSummaries& summaries,
+                     bool first_file);

@@ -112,20 +112,21 @@ const char* const expected_block =
     "Fst2 0.123 0.123 0 [0.123;0.123]\n";
 
 TEST(SummariesStatisticsFile, HeaderAndLinesOfEveryPopulation) {
-    PosteriorTables tables = two_population_tables();
+    const PosteriorTables tables = two_population_tables();
+    const PosteriorSummaries summaries = summarise_posterior(tables, 0.8f, 10, 2);
     std::ostringstream text;
-    const std::vector<double> fis_mean = write_statistics(text, 0.8f, 10, 2, tables);
+    write_statistics(text, 0.8f, summaries);
     EXPECT_EQ(text.str(), expected_block);
+    const std::vector<double> fis_mean = fis_means(summaries);
     ASSERT_EQ(fis_mean.size(), 2u);
     EXPECT_DOUBLE_EQ(fis_mean[0], 5.5);
     EXPECT_DOUBLE_EQ(fis_mean[1], 0.5);
-    EXPECT_EQ(tables.fst_adjusted[0].front(), 1.0f);  // sorted in place
+    EXPECT_EQ(tables.fst_adjusted[0].front(), 10.0f);  // the summaries sort copies
 }
 
 TEST(SummariesStatisticsFile, DefaultHeader) {
-    PosteriorTables tables = two_population_tables();
     std::ostringstream text;
-    write_statistics(text, 0.95f, 10, 2, tables);
+    write_statistics(text, 0.95f, summarise_posterior(two_population_tables(), 0.95f, 10, 2));
     EXPECT_EQ(text.str().substr(0, text.str().find('\n')), "      mean  mode variance 95% HPDI");
 }
 
@@ -155,25 +156,19 @@ protected:
 
 TEST_F(SummariesStatisticsStep, FirstFileTruncatesLaterFilesAppend) {
     std::ofstream(names.odir + "stats.txt") << "left from an earlier run\n";
-    std::vector<double> fis_mean;
-    PosteriorTables first = two_population_tables();
-    EXPECT_TRUE(statistics_step(settings, 2, names, first, true, fis_mean));
+    const PosteriorSummaries summaries = summarise_posterior(two_population_tables(), settings.hpdi_pc, 10, 2);
+    EXPECT_TRUE(statistics_step(settings, names, summaries, true));
     EXPECT_EQ(contents(), expected_block);
-    PosteriorTables second = two_population_tables();
-    EXPECT_TRUE(statistics_step(settings, 2, names, second, false, fis_mean));
+    EXPECT_TRUE(statistics_step(settings, names, summaries, false));
     EXPECT_EQ(contents(), std::string(expected_block) + expected_block);
 }
 
-TEST_F(SummariesStatisticsStep, FileThatCannotBeCreatedIsReportedAndSummariesStillMade) {
+TEST_F(SummariesStatisticsStep, FileThatCannotBeCreatedIsReported) {
     settings.stats_prefix = "missing/stats.txt";
-    std::vector<double> fis_mean;
-    PosteriorTables tables = two_population_tables();
+    const PosteriorSummaries summaries = summarise_posterior(two_population_tables(), settings.hpdi_pc, 10, 2);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(statistics_step(settings, 2, names, tables, true, fis_mean));
+    EXPECT_FALSE(statistics_step(settings, names, summaries, true));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("missing/stats.txt"), std::string::npos);
-    ASSERT_EQ(fis_mean.size(), 2u);
-    EXPECT_DOUBLE_EQ(fis_mean[0], 5.5);
-    EXPECT_EQ(tables.fst_adjusted[0].front(), 1.0f);
 }
 
 }  // namespace

@@ -175,13 +175,15 @@ bool fit_coefficients(const gsl_matrix* X, const gsl_vector* w, const gsl_vector
 }
 
 // One pass (Fis or Fst) over every population: open, read, close, fit.
+// `kind` is the sample files' "_Fis" or "_Fst"; the console line is captioned
+// with the parameter's name ("Fis: population ").
 void regression_pass(int J, int n, int K, const OutputNames& names, const std::string& kind,
-                     const std::vector<double>& thresholds, const char* caption,
-                     std::vector<std::vector<float>>& adjusted,
+                     const std::vector<double>& thresholds, std::vector<std::vector<float>>& adjusted,
                      std::vector<std::vector<float>>& accepted) {
     adjusted.assign(J, std::vector<float>());
     accepted.assign(J, std::vector<float>());
-    std::cout << '\n' << caption << std::flush;
+    const std::string parameter = kind.substr(1);
+    std::cout << '\n' << parameter << ": population " << std::flush;
     for (int j = 0; j < J; ++j) {
         const std::string name = sample_file_name(names, kind, j + 1);
         std::FILE* file = std::fopen(name.c_str(), "r");
@@ -190,7 +192,7 @@ void regression_pass(int J, int n, int K, const OutputNames& names, const std::s
         const SampleRows rows = read_sample_rows(file, name, n, K);
         std::fclose(file);
         if (!adjust_population(rows, thresholds[j], adjusted[j], accepted[j]))
-            fail("Input file \"" + names.file_name + "\": the regression of " + kind.substr(1) +
+            fail("Input file \"" + names.file_name + "\": the regression of " + parameter +
                  " for population " + std::to_string(j + 1) + " failed or gave values that are not finite");
     }
 }
@@ -264,10 +266,8 @@ bool regression_step(const RunSettings& settings, int J, const OutputNames& name
     bool ok = open_output(regression_file, regression_name, RESULT_FILE);
     ok = open_output(no_regression_file, no_regression_name, RESULT_FILE) && ok;
 
-    regression_pass(J, n, settings.nb_class_fis, names, "_Fis", quantile_fis, "Fis: population ",
-                    out.fis_adjusted, out.fis_accepted);
-    regression_pass(J, n, settings.nb_class_fst, names, "_Fst", quantile_fst, "Fst: population ",
-                    out.fst_adjusted, out.fst_accepted);
+    regression_pass(J, n, settings.nb_class_fis, names, "_Fis", quantile_fis, out.fis_adjusted, out.fis_accepted);
+    regression_pass(J, n, settings.nb_class_fst, names, "_Fst", quantile_fst, out.fst_adjusted, out.fst_accepted);
 
     if (!settings.keep) remove_sample_files(J, names);
 

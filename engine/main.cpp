@@ -49,7 +49,8 @@ bool process_input_file(AnyOption& opt, int k, const RunSettings& settings, Obse
     std::ifstream in;
     if (!is_directory(names.file_name)) in.open(names.file_name);
     if (!in.is_open()) fail_stdout("Could not open file " + names.file_name, 1);
-    read_input(in, settings, names, obs);
+    const std::string refusal = read_input(in, settings, names, obs);
+    if (!refusal.empty()) fail(refusal);
     in.close();
 
     const AbcThresholds thresholds = run_abc(settings, obs, names);

@@ -8,7 +8,6 @@
 #include <iomanip>
 #include <sstream>
 
-#include "failure.h"
 #include "output_file.h"
 #include "output_names.h"
 #include "quantiles.h"
@@ -317,7 +316,7 @@ void compute_observed_stats(ObservedData& obs, const RunSettings& settings) {
     }
 }
 
-void read_input(std::istream& in, const RunSettings& settings, const OutputNames& names, ObservedData& obs) {
+std::string read_input(std::istream& in, const RunSettings& settings, const OutputNames& names, ObservedData& obs) {
     const std::string check_name = output_name(names, "_check-input.txt");
     std::ofstream check;
     open_output(check, check_name, CHECK_FILE);
@@ -329,6 +328,7 @@ void read_input(std::istream& in, const RunSettings& settings, const OutputNames
         write_check_counts(check, obs);
         finish_output(check, check_name, CHECK_FILE);
     }
-    if (refusal) fail(refusal_message(refusal, names.file_name));
+    if (refusal) return refusal_message(refusal, names.file_name);
     compute_observed_stats(obs, settings);
+    return "";
 }

@@ -72,6 +72,7 @@ void write_check_counts(std::ostream& check, const ObservedData& obs);
 void compute_observed_stats(ObservedData& obs, const RunSettings& settings);
 
 // The whole read of one input file: check file, parse, checks, statistics.
-// Ends the process with the refusal's message and status 1 when the file is
-// unusable.
-void read_input(std::istream& in, const RunSettings& settings, const OutputNames& names, ObservedData& obs);
+// Returns the refusal's message when the file is unusable (the caller ends
+// the run with it), the empty text when it was read. A check file that
+// cannot be created or written ends the run at once.
+std::string read_input(std::istream& in, const RunSettings& settings, const OutputNames& names, ObservedData& obs);

@@ -242,22 +242,22 @@ TEST(ReaderStatistics, PerLocusValuesAndQuantileIndices) {
     }
 }
 
-TEST(ReaderFailure, UnusableFilesEndWithStatusOne) {
+TEST(ReaderFailure, UnusableFilesAreRefusedWithTheirMessage) {
     struct Case {
         const char* text;
-        const char* message;  // standard error, as a regular expression
+        const char* message;  // what the driver prints on standard error
     } cases[] = {
         {"[loci]=2\n[populations]=2\n[pop]=2\n2 20 5\n",
-         "^Could not find allele count for population 2 at locus 1\n$"},
+         "Could not find allele count for population 2 at locus 1"},
         {"[loci]=1\n[populations]=1\n[pop]=1\n1 5 9\n",
-         "^Input file \"counts.txt\": population 1, locus 1: band count 9 is outside 0..5\n$"},
+         "Input file \"counts.txt\": population 1, locus 1: band count 9 is outside 0..5"},
     };
     RunSettings settings;
     const OutputNames names{"", "reader_test_fail", "counts.txt"};
     for (const Case& c : cases) {
         std::istringstream in(c.text);
         ObservedData obs;
-        EXPECT_EXIT(read_input(in, settings, names, obs), testing::ExitedWithCode(1), c.message) << c.text;
+        EXPECT_EQ(read_input(in, settings, names, obs), c.message) << c.text;
     }
     std::remove("reader_test_fail_check-input.txt");
 }

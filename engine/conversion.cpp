@@ -3,7 +3,6 @@
 #include <cmath>
 #include <fstream>
 #include <iomanip>
-#include <iostream>
 #include <ostream>
 #include <sstream>
 

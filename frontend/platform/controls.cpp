@@ -375,14 +375,6 @@ int TTabSheet::ClientOriginY() const { return sheet_->y() + kSheetInsetY; }
 
 // ---- TRichEdit
 
-namespace {
-
-// The pixel size of a font size in half-points at 96 pixels per inch, kept
-// within what a window can show.
-int PixelSize(int halfPoints) { return std::clamp((halfPoints * 2 + 1) / 3, 1, 144); }
-
-}  // namespace
-
 // The styled text display, which also underlines the runs that ask for it:
 // FLTK's style table has no underline of its own.
 class RichDisplay : public Fl_Text_Display {
@@ -463,7 +455,7 @@ void TRichEdit::ShowRuns(const std::vector<TextRun>& runs)
     table.clear();
     for (const std::optional<TextFormat>& format : formats) {
         if (format) table.push_back({FL_BLACK, FormFontFace(format->bold, format->italic),
-                                           PixelSize(format->halfPoints), 0});
+                                           HalfPointsToPixels(format->halfPoints), 0});
         else table.push_back({FL_BLACK, display_->textfont(), display_->textsize(), 0});
     }
     if (table.empty()) table.push_back({FL_BLACK, display_->textfont(), display_->textsize(), 0});

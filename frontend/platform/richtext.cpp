@@ -241,12 +241,14 @@ bool IsRichText(const std::string& content)
 
 std::vector<TextRun> RichTextToRuns(const std::string& rtf) { return RtfReader(rtf).Read(); }
 
-std::string RichTextToPlain(const std::string& rtf)
+std::string PlainText(const std::vector<TextRun>& runs)
 {
     std::string plain;
-    for (const TextRun& run : RichTextToRuns(rtf)) plain += run.text;
+    for (const TextRun& run : runs) plain += run.text;
     return plain;
 }
+
+std::string RichTextToPlain(const std::string& rtf) { return PlainText(RichTextToRuns(rtf)); }
 
 std::vector<TextRun> LoadDisplayRuns(const std::string& fileName)
 {
@@ -255,9 +257,4 @@ std::vector<TextRun> LoadDisplayRuns(const std::string& fileName)
     return {{std::move(content), std::nullopt}};
 }
 
-std::string LoadDisplayText(const std::string& fileName)
-{
-    std::string text;
-    for (const TextRun& run : LoadDisplayRuns(fileName)) text += run.text;
-    return text;
-}
+std::string LoadDisplayText(const std::string& fileName) { return PlainText(LoadDisplayRuns(fileName)); }

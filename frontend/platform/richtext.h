@@ -38,6 +38,9 @@ bool IsRichText(const std::string& content);
 // (its number does not fit) is skipped like an unknown one.
 std::vector<TextRun> RichTextToRuns(const std::string& rtf);
 
+// The text of runs without their formats.
+std::string PlainText(const std::vector<TextRun>& runs);
+
 // The plain text of an RTF document: its runs without their formats.
 std::string RichTextToPlain(const std::string& rtf);
 

@@ -1,5 +1,7 @@
 #include "toolkit.h"
 
+#include <algorithm>
+
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
@@ -14,8 +16,8 @@ namespace {
 // /etc/fltk/fltk.org/fltk.prefs. The program writes no file, and FLTK has
 // no public way to set the options without that read. The language lets an
 // explicit instantiation name a private member as its template argument;
-// the two friends below hand out FLTK's option table and its "read" mark
-// that way, so that the layer can fill the table with FLTK's own defaults.
+// the friends below hand out FLTK's option table and its "read" mark that
+// way, so that the layer can fill the table with FLTK's own defaults.
 //
 // FLTK's own file chooser (used where the desktop's is not installed)
 // keeps its settings in ~/.fltk/fltk.org/filechooser.prefs and writes them
@@ -77,3 +79,6 @@ int FormFontFace(bool bold, bool italic)
 }
 
 int FormFontSize(int height) { return height < 0 ? -height : (height * 96 + 36) / 72; }
+
+// Bounded before it is scaled: a help file may ask for any 32-bit size.
+int HalfPointsToPixels(int halfPoints) { return (std::clamp(halfPoints, 1, 216) * 2 + 1) / 3; }

@@ -13,3 +13,7 @@ int FormFontFace(bool bold, bool italic);
 // The pixel size of a form font height: a negative height is in pixels, a
 // positive one in points at 96 pixels per inch.
 int FormFontSize(int height);
+
+// The pixel size at 96 pixels per inch of a font size in half-points (rich
+// text's unit), kept within 1 to 144 pixels whatever the size asked for.
+int HalfPointsToPixels(int halfPoints);

@@ -4,6 +4,7 @@
 #include "platform/richtext.h"
 #include "platform/shell.h"
 #include "platform/sysutils.h"
+#include "platform/toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -272,6 +274,15 @@ TEST(RichText, CharacterFormatsMakeRuns)
         ASSERT_TRUE(runs[i].format.has_value()) << i;
         EXPECT_EQ(*runs[i].format, expected[i].second) << runs[i].text;
     }
+}
+
+// Font sizes of a help file are scaled to pixels without overflow, however
+// large the size it asks for.
+TEST(RichText, FontSizesBecomeBoundedPixelSizes)
+{
+    const std::pair<int, int> cases[] = {{24, 16}, {18, 12}, {19, 13}, {1, 1},   {0, 1},
+                                         {-7, 1},  {216, 144}, {217, 144}, {INT32_MAX, 144}};
+    for (const auto& [halfPoints, pixels] : cases) EXPECT_EQ(HalfPointsToPixels(halfPoints), pixels) << halfPoints;
 }
 
 TEST(RichText, TheHelpFileKeepsItsBoldRuns)

@@ -1,11 +1,26 @@
 #include "toolkit.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Preferences.H>
+
+// The layer reaches into FLTK 1.3's private state below (its option table,
+// the mark that the table has been read, the file chooser's preferences).
+// That state is particular to the release: the build stops on any other
+// one rather than fill a table whose layout it does not know.
+//
+// FLTK 1.4 has a public switch for this, Fl_Preferences::file_access():
+// called with Fl_Preferences::NONE before anything else, it keeps FLTK and
+// its file chooser from reading or writing any preference file, and the
+// options then take their defaults. On 1.4, call that and drop the private
+// access here (PresetOptions and KeepFileChooserPreferencesUnwritten).
+#if FL_MAJOR_VERSION != 1 || FL_MINOR_VERSION != 3
+#error "frontend/platform/toolkit.cpp is written for FLTK 1.3: see the note above on FLTK 1.4"
+#endif
 
 namespace {
 
@@ -35,6 +50,33 @@ struct ToolkitStorage {
 };
 template struct ToolkitStorage<&Fl::options_read_, &Fl::options_, &Fl_File_Chooser::prefs_>;
 
+struct OptionDefault {
+    Fl::Fl_Option option;
+    unsigned char value;
+};
+
+// FLTK 1.3's options in the order of its table, each with the value FLTK
+// takes when no preference file sets it.
+constexpr OptionDefault kOptionDefaults[] = {
+    {Fl::OPTION_ARROW_FOCUS, 0},    // the arrow keys stop at the ends of a text
+    {Fl::OPTION_VISIBLE_FOCUS, 1},
+    {Fl::OPTION_DND_TEXT, 1},
+    {Fl::OPTION_SHOW_TOOLTIPS, 1},
+    {Fl::OPTION_FNFC_USES_GTK, 1},
+};
+
+// Whether the defaults above name every option of FLTK's table once, in
+// the table's order: a release that adds, drops or reorders options fails
+// the build here rather than switch an option it does not know.
+constexpr bool DefaultsMatchTheOptionTable()
+{
+    if (std::size(kOptionDefaults) != static_cast<std::size_t>(Fl::OPTION_LAST)) return false;
+    for (int i = 0; i < Fl::OPTION_LAST; ++i)
+        if (kOptionDefaults[i].option != i) return false;
+    return true;
+}
+static_assert(DefaultsMatchTheOptionTable(), "FLTK's option table is not the one of FLTK 1.3");
+
 void KeepFileChooserPreferencesUnwritten()
 {
     static Fl_Preferences unwritable("/dev/null", "fltk.org", "filechooser");
@@ -45,8 +87,7 @@ void KeepFileChooserPreferencesUnwritten()
 void PresetOptions()
 {
     unsigned char* options = Options();
-    for (int i = 0; i < Fl::OPTION_LAST; ++i) options[i] = 1;
-    options[Fl::OPTION_ARROW_FOCUS] = 0;
+    for (const OptionDefault& entry : kOptionDefaults) options[entry.option] = entry.value;
     *OptionsRead() = 1;
 }
 

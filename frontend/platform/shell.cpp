@@ -98,7 +98,9 @@ void ReportFailure(int channel)
 
 // Starts argv[0] as a grandchild: the intermediate child exits at once and
 // is reaped here, so the program belongs to no one and leaves no zombie.
-// A close-on-exec pipe tells whether the program image was loaded.
+// The program leads a process group of its own, so that the signals of the
+// terminal the caller was started from (Ctrl+C) do not reach it. A
+// close-on-exec pipe tells whether the program image was loaded.
 bool SpawnDetached(const std::vector<std::string>& argv, const std::string& directory)
 {
     std::vector<char*> pointers;
@@ -111,6 +113,7 @@ bool SpawnDetached(const std::vector<std::string>& argv, const std::string& dire
         close(report[0]);
         const pid_t grandchild = fork();
         if (grandchild == 0) {
+            if (setpgid(0, 0) != 0) ReportFailure(report[1]);
             if (!directory.empty() && chdir(directory.c_str()) != 0) ReportFailure(report[1]);
             execv(pointers[0], pointers.data());
             ReportFailure(report[1]);

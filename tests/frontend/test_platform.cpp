@@ -219,6 +219,23 @@ TEST_F(Launch, StartsTheProgramWithSplitArgumentsInTheWorkingDirectory)
     EXPECT_EQ(errno, ECHILD);
 }
 
+// The started program leads a process group of its own, apart from ours,
+// so that Ctrl+C in the terminal we run in does not end it.
+TEST_F(Launch, StartsTheProgramInAProcessGroupOfItsOwn)
+{
+    const fs::path record = dir_.path() / "record";
+    dir_.Write("zorvirun",
+               "#!/bin/sh\nread pid name state parent group rest < /proc/$$/stat\necho \"$pid $group\" > '"
+                   + record.string() + ".tmp'\nmv '" + record.string() + ".tmp' '" + record.string() + "'\n",
+               true);
+    EXPECT_GT(ShellExecuteA(nullptr, "open", "zorvirun.exe", "", "", SW_SHOWDEFAULT), 32);
+    std::istringstream recorded(WaitFor(record));
+    long pid = 0, group = 0;
+    ASSERT_TRUE(recorded >> pid >> group) << recorded.str();
+    EXPECT_EQ(group, pid);
+    EXPECT_NE(group, static_cast<long>(getpgrp()));
+}
+
 TEST_F(Launch, StartsNothingWhenTheProgramOrVerbIsWrong)
 {
     dir_.Write("zorvirun", "#!/bin/sh\ntouch started\n", true);

@@ -191,8 +191,17 @@ bool TControl::Enabled() const { return widget_->active() != 0; }
 
 void TControl::SetEnabled(bool enabled)
 {
-    if (enabled) widget_->activate();
-    else widget_->deactivate();
+    if (!enabled) {
+        Fl_Widget* focus = Fl::focus();
+        const bool hadFocus = focus != nullptr && focus->inside(widget_);
+        widget_->deactivate();
+        if (hadFocus) focusWhileDisabled_ = {focus, Fl::focus()};
+        return;
+    }
+    widget_->activate();
+    const FocusWhileDisabled held = focusWhileDisabled_;
+    focusWhileDisabled_ = {};
+    if (held.widget != nullptr && Fl::focus() == held.instead && held.widget->active_r()) held.widget->take_focus();
 }
 
 void TControl::SetText(const std::string& text) { widget_->copy_label(text.c_str()); }

@@ -78,6 +78,10 @@ public:
     int Top() const { return top_; }
     void SetBounds(int left, int top, int width, int height);
     bool Enabled() const;
+    // A control keeps the focus while it is disabled, as on the form's own
+    // platform: FLTK moves the focus away from a widget it deactivates, and
+    // the control takes it back when it is enabled again, unless the focus
+    // has moved on meanwhile.
     void SetEnabled(bool enabled);
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int order) { tabOrder_ = order; }
@@ -92,6 +96,13 @@ protected:
 private:
     TWinControl* parent_ = nullptr;
     Fl_Widget* widget_ = nullptr;
+    // The widget (or the one inside it) that had the focus when the control
+    // was disabled, and where FLTK put the focus instead.
+    struct FocusWhileDisabled {
+        Fl_Widget* widget = nullptr;
+        Fl_Widget* instead = nullptr;
+    };
+    FocusWhileDisabled focusWhileDisabled_;
     int left_ = 0, top_ = 0;
     int tabOrder_ = -1;
 };

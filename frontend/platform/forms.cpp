@@ -50,17 +50,34 @@ public:
     TForm* form;
 };
 
-// Tab and Shift+Tab move the focus through a form's controls in their tab
-// order, wrapping at both ends. FLTK would pass the key to the focused
-// widget and its groups first, each of which moves the focus only among its
-// own children, so the key is taken before it is delivered.
-int DispatchEvent(int event, Fl_Window* window)
+// The form whose window takes a key press of the keys that the form
+// handles itself (no Ctrl, Alt or Meta held, no window grabbing the
+// events), or none.
+TForm* KeyboardForm(int event, Fl_Window* window)
 {
     const int modifiers = FL_CTRL | FL_ALT | FL_META;
-    if (event == FL_KEYBOARD && Fl::event_key() == FL_Tab && (Fl::event_state() & modifiers) == 0
-        && window != nullptr && Fl::grab() == nullptr) {
-        if (auto* formWindow = dynamic_cast<FormWindow*>(window)) {
-            formWindow->form->SelectNext((Fl::event_state() & FL_SHIFT) == 0);
+    if (event != FL_KEYBOARD || (Fl::event_state() & modifiers) != 0 || window == nullptr || Fl::grab() != nullptr)
+        return nullptr;
+    auto* formWindow = dynamic_cast<FormWindow*>(window);
+    return formWindow != nullptr ? formWindow->form : nullptr;
+}
+
+// Tab and Shift+Tab move the focus through a form's controls in their tab
+// order, wrapping at both ends; Enter acts on the focused control alone
+// and never moves the focus. FLTK would pass these keys to the focused
+// widget and its groups first, which move the focus among their own
+// children (Enter that no widget takes moves it on), so they are taken
+// before they are delivered.
+int DispatchEvent(int event, Fl_Window* window)
+{
+    if (TForm* form = KeyboardForm(event, window)) {
+        const int key = Fl::event_key();
+        if (key == FL_Tab) {
+            form->SelectNext((Fl::event_state() & FL_SHIFT) == 0);
+            return 1;
+        }
+        if (key == FL_Enter || key == FL_KP_Enter) {
+            form->PressEnter();
             return 1;
         }
     }
@@ -179,6 +196,20 @@ void TForm::SelectNext(bool forward)
     next = (next + count) % count;
     for (int tried = 0; tried < count && !TakeFocus(stops[next]); ++tried)
         next = (next + (forward ? 1 : count - 1)) % count;
+}
+
+void TForm::PressEnter()
+{
+    for (const auto& component : components_) {
+        auto* control = dynamic_cast<TControl*>(component.get());
+        if (control == nullptr || control->Widget() != Fl::focus()) continue;
+        if (auto* button = dynamic_cast<TButton*>(control)) {
+            if (button->Enabled()) button->Click();
+        } else if (auto* edit = dynamic_cast<TEdit*>(control)) {
+            edit->OfferKey('\r');   // a one-line edit types no line end, whatever its handler keeps
+        }
+        return;
+    }
 }
 
 void TForm::CloseRequested()

@@ -68,6 +68,11 @@ public:
     // wrapping at the ends; from outside the tab order it goes to the
     // first (or last).
     void SelectNext(bool forward);
+    // Enter on the focused control (the form has no default button): a
+    // push button is pressed, as by Space; an edit offers the key to its
+    // key-press event as a line end and types nothing; other controls do
+    // nothing with it. The focus stays where it is.
+    void PressEnter();
     // The controls that Tab visits, in order: those shown and enabled.
     std::vector<Fl_Widget*> TabStops() const;
     // Raises OnCreate; the application calls it once the constructor is done.

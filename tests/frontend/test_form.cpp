@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -329,6 +330,41 @@ TEST_F(Form, TabCyclesThroughTheTabOrder)
     form->pages->SetActivePage(form->Help);
     EXPECT_EQ(form->TabStops(), (std::vector<Fl_Widget*>{form->pages->Widget(), form->help_rich->Widget()}));
     Fl::e_state = 0;
+}
+
+// Enter acts on the focused control alone, wherever Tab has put the focus:
+// each push button is pressed, as by Space, edits and boxes keep their
+// texts and states, and the focus stays. Space still ticks a box.
+TEST_F(Form, EnterPressesTheFocusedButtonAndLeavesTheFocus)
+{
+    CopyHelp();
+    const auto form = Create();
+    ShowAndDraw(*form);
+    std::map<const TButton*, int> presses;
+    for (TButton* button : {form->start, form->Browseoutdir, form->Browsegenotypes})
+        button->OnClick = [&presses, button](TObject*) { ++presses[button]; };
+    auto press = [&](int key) {
+        Fl::e_keysym = key;
+        Fl::e_state = 0;
+        Fl::handle(FL_KEYBOARD, form->Widget()->as_window());
+    };
+    Fl::focus(nullptr);
+    for (Fl_Widget* stop : form->TabStops()) {
+        press(FL_Tab);
+        ASSERT_EQ(Fl::focus(), stop);
+        const std::string before = BuildEngineParameters(form->Settings());
+        for (int key : {FL_Enter, FL_KP_Enter}) {
+            press(key);
+            EXPECT_EQ(Fl::focus(), stop) << "key " << key;
+            EXPECT_EQ(BuildEngineParameters(form->Settings()), before) << "key " << key;
+        }
+    }
+    EXPECT_EQ(presses, (std::map<const TButton*, int>{
+                           {form->start, 2}, {form->Browseoutdir, 2}, {form->Browsegenotypes, 2}}));
+    ASSERT_TRUE(form->convert->Widget()->take_focus());
+    press(' ');
+    EXPECT_TRUE(form->convert->Checked());
+    EXPECT_EQ(Fl::focus(), form->convert->Widget());
 }
 
 // Every failure to load the help file is reported with the file's name and

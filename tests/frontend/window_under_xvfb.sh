@@ -7,8 +7,9 @@
 # digits of other scripts are discarded, digits kept, the editing keys
 # work); ticks a box and presses Start with the pointer; moves the focus
 # with Tab and Shift+Tab round both ends of the tab order; unmaps and maps
-# the window, then, under a window manager, minimises and restores it; and
-# compares the arguments the stand-in received each time. At the end the
+# the window, then, under a window manager, minimises and restores it;
+# presses Escape and Return in a field and on Start, and Space on Start;
+# and compares the arguments the stand-in received each time. At the end the
 # window is closed, the program must end with status 0, and neither the
 # home directory nor /etc/fltk may have been written to. Every wait has a
 # limit.
@@ -91,13 +92,24 @@ running() { kill -0 "$app_pid" 2>/dev/null; }
 shown() { xdotool search --onlyvisible --name '^Zorvi v1\.0$' | grep -qx "$wid"; }
 wm_state() { xprop -id "$wid" WM_STATE 2>/dev/null | grep -q "window state: $1"; }
 
-# Presses Start and compares what the stand-in received with the
+# Presses Start with the pointer, or with the key given to
+# key_and_expect, and compares what the stand-in received with the
 # arguments given.
 start_and_expect() {
-    local step=$1
-    shift
     rm -f "$tmp/record"
     click 262 214
+    expect_engine "$@"
+}
+key_and_expect() {
+    local key=$1
+    shift
+    rm -f "$tmp/record"
+    xdotool key "$key"
+    expect_engine "$@"
+}
+expect_engine() {
+    local step=$1
+    shift
     wait_for 200 test -f "$tmp/record" || fail "the stand-in engine was not started ($step)"
     running || fail "the program ended"
     local expected="$work_dir" a
@@ -129,11 +141,11 @@ click 333 219
 start_and_expect typing -nfis 15 -nfst 25 -n 235 -ar 0.005 -nprocs "$nprocs" -hpdi 0.95 -bh 1 -bf 0 \
     -convert -od "$bin_dir/" alleles.txt -o output -s stats.txt
 
-# Focus: after the click on Start, Tab goes on from the page strip through
-# Start to the output directory. From the last field Tab wraps round to the
+# Focus: after the click on Start the focus stays on Start, so Tab goes on
+# to the output directory. From the last field Tab wraps round to the
 # first ones and on to the sample size; from the prefix Shift+Tab wraps
 # back to the statistics file. A field reached by Tab has its text selected.
-xdotool key Tab Tab
+xdotool key Tab
 xdotool type --delay 30 'out/'
 click 150 142
 xdotool key Tab Tab Tab Tab Tab Tab Tab Tab
@@ -177,6 +189,27 @@ wait_for 50 moved || fail "the restored window could not be moved into view"
 start_and_expect minimising -nfis 15 -nfst 25 -n 97 -ar 0.005 -nprocs "$nprocs" -hpdi 0.95 -bh 1 -bf 0 \
     -convert -od out/ alleles.txt -o output -s s.txt
 
+# Enter and Escape. Escape closes nothing, neither in a field without a
+# key filter (the input file) nor on Start. Return in the input-file field
+# types nothing and leaves the focus there, so what is typed next arrives
+# in that field. Return on Start, reached by Shift+Tab, presses it as Space
+# does, and the focus stays on Start, where Space presses it again.
+still_open() {
+    wait_for 5 false || true
+    running && shown || fail "the window closed on $1"
+}
+click 190 46
+xdotool key Escape
+still_open "Escape in the input-file field"
+xdotool key End BackSpace BackSpace BackSpace BackSpace Return
+xdotool type --delay 30 '.dat'
+xdotool key shift+Tab shift+Tab shift+Tab Escape
+still_open "Escape on Start"
+key_and_expect Return enter -nfis 15 -nfst 25 -n 97 -ar 0.005 -nprocs "$nprocs" -hpdi 0.95 -bh 1 -bf 0 \
+    -convert -od out/ alleles.dat -o output -s s.txt
+key_and_expect space space -nfis 15 -nfst 25 -n 97 -ar 0.005 -nprocs "$nprocs" -hpdi 0.95 -bh 1 -bf 0 \
+    -convert -od out/ alleles.dat -o output -s s.txt
+
 # Closed through the window manager: the program ends with status 0 and
 # has written nothing.
 xdotool key alt+F4
@@ -188,4 +221,4 @@ app_pid=
 written=$(find "$tmp/home" -mindepth 1)
 [ -z "$written" ] || fail "files were written to the home directory: $written"
 [ "$(etc_state)" = "$etc_before" ] || fail "/etc/fltk was changed"
-echo "window, typing, focus, minimising, launch and closing as expected"
+echo "window, typing, focus, minimising, Enter and Escape, launch and closing as expected"

@@ -401,6 +401,26 @@ public:
         fl_pop_clip();
     }
 
+    // The style table entry that the display draws the byte at `position`
+    // with: its style character less 'A', taken into the table's range as
+    // FLTK takes it.
+    const Style_Table_Entry* StyleAt(int position) const
+    {
+        if (mStyleBuffer == nullptr || mStyleTable == nullptr || mNStyles <= 0) return nullptr;
+        const int index = static_cast<unsigned char>(mStyleBuffer->byte_at(position)) - kFirstStyle;
+        return &mStyleTable[std::clamp(index, 0, mNStyles - 1)];
+    }
+
+    bool IsUnderlined(int position) const
+    {
+        return std::any_of(underlined.begin(), underlined.end(),
+                           [position](const auto& range) { return range.first <= position && position < range.second; });
+    }
+
+    // FLTK names a style by one byte, from 'A' up to the last byte value.
+    static constexpr int kFirstStyle = 'A';
+    static constexpr std::size_t kStyleCapacity = 256 - kFirstStyle;
+
 private:
     void Underline(int begin, int end)
     {
@@ -419,6 +439,84 @@ struct RichStyles {
     Fl_Text_Buffer buffer;
     std::vector<Fl_Text_Display::Style_Table_Entry> table;
 };
+
+namespace {
+
+using StyleEntry = Fl_Text_Display::Style_Table_Entry;
+
+bool SameStyle(const StyleEntry& a, const StyleEntry& b)
+{
+    return a.color == b.color && a.font == b.font && a.size == b.size;
+}
+
+std::size_t FindStyle(const std::vector<StyleEntry>& table, const StyleEntry& entry)
+{
+    const auto found =
+        std::find_if(table.begin(), table.end(), [&](const StyleEntry& e) { return SameStyle(e, entry); });
+    return static_cast<std::size_t>(found - table.begin());
+}
+
+// The style table for runs drawn with `entries` (one per run): equal entries
+// share one. When there are more distinct entries than style characters,
+// the first ones but one keep theirs, and the runs past them are drawn in
+// `plain`, the last entry.
+std::vector<StyleEntry> StyleTable(const std::vector<StyleEntry>& entries, const StyleEntry& plain)
+{
+    std::vector<StyleEntry> table;
+    for (const StyleEntry& entry : entries) {
+        if (FindStyle(table, entry) < table.size()) continue;
+        if (table.size() == RichDisplay::kStyleCapacity) {
+            table.back() = plain;
+            break;
+        }
+        table.push_back(entry);
+    }
+    return table;
+}
+
+// The style of a run in a format; a run without one is drawn in the
+// display's own font.
+StyleEntry StyleOf(const std::optional<TextFormat>& format, const Fl_Text_Display& display)
+{
+    if (!format) return {FL_BLACK, display.textfont(), display.textsize(), 0};
+    return {FL_BLACK, FormFontFace(format->bold, format->italic), HalfPointsToPixels(format->halfPoints), 0};
+}
+
+// The toolkit's buffers end their text at a null byte: a null character (a
+// rich text's \'00, a null byte of a plain file) is dropped, so that the
+// text after it shows.
+std::string WithoutNullCharacters(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    return text;
+}
+
+struct StyledText {
+    std::string text;
+    std::string styles;                              // one style character per byte of text
+    std::vector<std::pair<int, int>> underlined;   // [begin, end) byte ranges
+};
+
+// The text of the runs, drawn with `entries` (one per run), as the display
+// takes it with the style table `table`: a style that is not in the table
+// is drawn with its last entry.
+StyledText LayOut(const std::vector<TextRun>& runs, const std::vector<StyleEntry>& entries,
+                  const std::vector<StyleEntry>& table)
+{
+    StyledText styled;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::string text = WithoutNullCharacters(runs[i].text);
+        const std::size_t index = std::min(FindStyle(table, entries[i]), table.size() - 1);
+        const int begin = static_cast<int>(styled.text.size());
+        if (runs[i].format && runs[i].format->underline)
+            styled.underlined.emplace_back(begin, begin + static_cast<int>(text.size()));
+        styled.text += text;
+        styled.styles.append(text.size(), static_cast<char>(RichDisplay::kFirstStyle + index));
+    }
+    return styled;
+}
+
+}  // namespace
 
 TRichEdit::TRichEdit(TComponent* Owner, TWinControl* parent)
     : TControl(Owner), buffer_(std::make_unique<Fl_Text_Buffer>()), styles_(std::make_unique<RichStyles>())
@@ -443,36 +541,31 @@ std::string TRichEdit::Text() const
 
 void TRichEdit::SetText(const std::string& text) { ShowRuns({{text, std::nullopt}}); }
 
-// Each distinct format becomes one entry of the style table, named by a
-// letter from 'A'; the style buffer holds one letter per byte of text.
+TShownFormat TRichEdit::ShownFormat(int position) const
+{
+    const StyleEntry* entry = display_->StyleAt(position);
+    if (entry == nullptr) return {display_->textfont(), display_->textsize(), false};
+    return {entry->font, entry->size, display_->IsUnderlined(position)};
+}
+
+// Each distinct style becomes one entry of the style table, named by a
+// character from 'A'; the style buffer holds one character per byte of
+// text.
 void TRichEdit::ShowRuns(const std::vector<TextRun>& runs)
 {
-    std::vector<std::optional<TextFormat>> formats;
-    std::string text, styles;
-    display_->underlined.clear();
-    for (const TextRun& run : runs) {
-        auto found = std::find(formats.begin(), formats.end(), run.format);
-        if (found == formats.end() && formats.size() < 26) found = formats.insert(formats.end(), run.format);
-        const char style = static_cast<char>('A' + (found == formats.end() ? 0 : found - formats.begin()));
-        if (run.format && run.format->underline)
-            display_->underlined.emplace_back(static_cast<int>(text.size()),
-                                              static_cast<int>(text.size() + run.text.size()));
-        text += run.text;
-        styles.append(run.text.size(), style);
-    }
-    std::vector<Fl_Text_Display::Style_Table_Entry>& table = styles_->table;
-    table.clear();
-    for (const std::optional<TextFormat>& format : formats) {
-        if (format) table.push_back({FL_BLACK, FormFontFace(format->bold, format->italic),
-                                           HalfPointsToPixels(format->halfPoints), 0});
-        else table.push_back({FL_BLACK, display_->textfont(), display_->textsize(), 0});
-    }
-    if (table.empty()) table.push_back({FL_BLACK, display_->textfont(), display_->textsize(), 0});
+    std::vector<StyleEntry> entries;
+    for (const TextRun& run : runs) entries.push_back(StyleOf(run.format, *display_));
+    std::vector<StyleEntry>& table = styles_->table;
+    table = StyleTable(entries, StyleOf(TextFormat(), *display_));
+    if (table.empty()) table.push_back(StyleOf(std::nullopt, *display_));
+    StyledText styled = LayOut(runs, entries, table);
+    display_->underlined = std::move(styled.underlined);
     // The styles go first: the display measures the text by them as soon
     // as the text changes.
-    styles_->buffer.text(styles.c_str());
-    display_->highlight_data(&styles_->buffer, table.data(), static_cast<int>(table.size()), 'A', nullptr, nullptr);
-    buffer_->text(text.c_str());
+    styles_->buffer.text(styled.styles.c_str());
+    display_->highlight_data(&styles_->buffer, table.data(), static_cast<int>(table.size()), RichDisplay::kFirstStyle,
+                             nullptr, nullptr);
+    buffer_->text(styled.text.c_str());
 }
 
 void TRichEdit::SetFont(int face, int size)

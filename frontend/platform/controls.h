@@ -207,6 +207,18 @@ class RichDisplay;
 struct RichStyles;
 struct TextRun;
 
+// How a rich-text box draws one byte of its text: the font, its pixel size
+// and whether it is underlined.
+struct TShownFormat {
+    int font = 0;
+    int size = 0;
+    bool underline = false;
+    bool operator==(const TShownFormat& other) const
+    {
+        return font == other.font && size == other.size && underline == other.underline;
+    }
+};
+
 class TRichEdit : public TControl {
 public:
     TRichEdit(TComponent* Owner, TWinControl* parent);
@@ -216,8 +228,13 @@ public:
     // be read.
     void LoadFromFile(const std::string& fileName);
     // Shows the runs, each in its format (a run without one in the box's
-    // own font).
+    // own font). Null characters are dropped. Should the runs hold more
+    // distinct formats than the toolkit can tell apart, those past its
+    // limit are shown in the plain format of rich text.
     void ShowRuns(const std::vector<TextRun>& runs);
+    // How the box draws the byte at `position` of its text, as it was
+    // handed to the toolkit.
+    TShownFormat ShownFormat(int position) const;
     std::string Text() const;
     void SetText(const std::string& text) override;
     void SetFont(int face, int size) override;

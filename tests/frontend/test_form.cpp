@@ -4,11 +4,13 @@
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "platform/richtext.h"
+#include "platform/toolkit.h"
 #include "zorvidesk.h"
 
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>   // after gtest: Xlib defines None
@@ -26,6 +28,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -90,6 +94,10 @@ protected:
         fs::remove_all(dir_);
     }
     void CopyHelp() { fs::copy_file(ZORVI_HELP_FILE, dir_ / "help.rtf"); }
+    void WriteHelp(const std::string& content)
+    {
+        std::ofstream(dir_ / "help.rtf", std::ios::binary | std::ios::trunc) << content;
+    }
     std::unique_ptr<TForm1> Create()
     {
         auto form = std::make_unique<TForm1>(nullptr);
@@ -105,6 +113,11 @@ protected:
 std::unique_ptr<VirtualDisplay> Form::display_;
 
 }  // namespace
+
+std::ostream& operator<<(std::ostream& out, const TShownFormat& format)
+{
+    return out << "{font " << format.font << ", " << format.size << " px" << (format.underline ? ", underlined}" : "}");
+}
 
 TEST_F(Form, StartsWithTheDefaults)
 {
@@ -397,6 +410,116 @@ TEST_F(Form, HelpFileFailuresNameTheFileAndTheReason)
     std::ofstream(dir_ / "help.rtf") << "{\\rtf1 {\\b Help}\\fs99999999999999999999 text\\u99999999999 goes on\\par}";
     const auto form = Create();
     EXPECT_EQ(form->help_rich->Text(), "Helptextgoes on\n");
+}
+
+// What the help page hands the toolkit for each character: the face of
+// its emphasis, its size and its underline; a file that is not rich text
+// in the box's own font.
+TEST_F(Form, HelpPageShowsEachRunInItsFormat)
+{
+    WriteHelp("{\\rtf1 a{\\b b}{\\i c}{\\ul d}{\\fs40 e}{\\b\\i\\ul\\fs12 f}g}");
+    const auto form = Create();
+    ASSERT_EQ(form->help_rich->Text(), "abcdefg");
+    const int regular = FormFontFace(false, false), bold = FormFontFace(true, false);
+    const int italic = FormFontFace(false, true), boldItalic = FormFontFace(true, true);
+    EXPECT_EQ((std::set<int>{regular, bold, italic, boldItalic}).size(), 4u);
+    const TShownFormat expected[] = {{regular, 16, false}, {bold, 16, false},  {italic, 16, false},
+                                     {regular, 16, true},  {regular, 27, false}, {boldItalic, 8, true},
+                                     {regular, 16, false}};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(form->help_rich->ShownFormat(i), expected[i]) << "abcdefg"[i];
+
+    WriteHelp("plain {\\b text}");
+    const auto plain = Create();
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(plain->help_rich->ShownFormat(i), (TShownFormat{regular, 11, false})) << i;
+}
+
+// A null character, which would end the toolkit's text, is dropped: the
+// text after it shows, each character in its own format.
+TEST_F(Form, HelpPageDropsNullCharacters)
+{
+    WriteHelp("{\\rtf1 one\\'00two {\\b three} \\u0?four}");
+    const auto form = Create();
+    EXPECT_EQ(form->help_rich->Text(), "onetwo three four");
+    EXPECT_EQ(form->help_rich->ShownFormat(7), (TShownFormat{FormFontFace(true, false), 16, false}));
+    EXPECT_EQ(form->help_rich->ShownFormat(13), (TShownFormat{FormFontFace(false, false), 16, false}));
+
+    WriteHelp(std::string("plain\0text", 10));
+    EXPECT_EQ(Create()->help_rich->Text(), "plaintext");
+}
+
+// Each distinct format gets a style of its own, up to the toolkit's limit
+// of 191 (its style characters run from 'A' to the last byte value); past
+// it, the runs are shown in the plain format of rich text (regular, 16 px),
+// never in the format of another run.
+TEST_F(Form, HelpPageGivesEachFormatItsOwnStyleUpToTheToolkitsLimit)
+{
+    struct Style {
+        bool bold;
+        int pixels;
+    };
+    std::vector<Style> styles;
+    for (bool bold : {false, true})
+        for (int pixels = 1; pixels <= 144; ++pixels) styles.push_back({bold, pixels});
+    const TShownFormat plain{FormFontFace(false, false), 16, false};
+    for (std::size_t count : {30u, 191u, 192u, 288u}) {
+        std::string rtf = "{\\rtf1 ";
+        for (std::size_t i = 0; i < count; ++i)
+            rtf += std::string("{") + (styles[i].bold ? "\\b" : "") + "\\fs" + std::to_string(3 * styles[i].pixels / 2)
+                 + " x}";
+        WriteHelp(rtf + "}");
+        const auto form = Create();
+        ASSERT_EQ(form->help_rich->Text(), std::string(count, 'x'));
+        for (std::size_t i = 0; i < count; ++i) {
+            const TShownFormat own{FormFontFace(styles[i].bold, false), styles[i].pixels, false};
+            const TShownFormat expected = count > 191 && i >= 190 ? plain : own;
+            const TShownFormat shown = form->help_rich->ShownFormat(static_cast<int>(i));
+            if (!(shown == expected)) {
+                ADD_FAILURE() << count << " formats: run " << i << " shown in " << shown << ", not " << expected;
+                break;
+            }
+        }
+    }
+}
+
+// The underline is drawn: under an underlined word a row of ink runs the
+// word's width; under the same word without underline no such row does.
+TEST_F(Form, HelpPageDrawsTheUnderline)
+{
+    WriteHelp("{\\rtf1 {\\ul iiiiii} iiiiii\\par next}");
+    const auto form = Create();
+    form->pages->SetActivePage(form->Help);
+    ShowAndDraw(*form);
+    Fl_Window* window = form->Widget()->as_window();
+    const auto* display = static_cast<const Fl_Text_Display*>(form->help_rich->Widget());
+    const std::vector<unsigned char> pixels = Pixels(window);
+    unsigned char r = 0, g = 0, b = 0;
+    Fl::get_color(display->color(), r, g, b);
+    // The longest run of ink in one row of the first line under the
+    // characters [begin, end); the second line begins at 14.
+    int left = 0, top = 0, bottom = 0;
+    ASSERT_TRUE(display->position_to_xy(0, &left, &top) && display->position_to_xy(14, &left, &bottom));
+    ASSERT_GT(bottom, top);
+    auto longestInk = [&](int begin, int end, int& width) {
+        int x0 = 0, x1 = 0, y = 0;
+        EXPECT_TRUE(display->position_to_xy(begin, &x0, &y) && display->position_to_xy(end, &x1, &y));
+        width = x1 - x0;
+        int longest = 0;
+        for (int row = top; row < bottom; ++row) {
+            int run = 0;
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = &pixels[(static_cast<std::size_t>(row) * window->w() + x) * 3];
+                run = (p[0] != r || p[1] != g || p[2] != b) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        return longest;
+    };
+    int underlinedWidth = 0, plainWidth = 0;
+    const int underlined = longestInk(0, 6, underlinedWidth);
+    const int plain = longestInk(7, 13, plainWidth);
+    EXPECT_GT(underlinedWidth, 6);
+    EXPECT_GE(underlined, underlinedWidth - 1);
+    EXPECT_LT(plain, plainWidth / 2);
 }
 
 namespace {

@@ -15,3 +15,11 @@ void fail_stdout(const std::string& message, int status) {
     std::cout.flush();
     std::exit(status);
 }
+
+void fail_out_of_memory(const char* file_name) {
+    std::cout.flush();
+    if (file_name != nullptr) std::cerr << "Input file \"" << file_name << "\": ";
+    std::cerr << "not enough memory for a run with these settings" << '\n';
+    std::cerr.flush();
+    std::exit(1);
+}

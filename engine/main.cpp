@@ -70,9 +70,8 @@ bool process_input_file(AnyOption& opt, int k, const RunSettings& settings, Obse
     return ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole run of the command line; it ends the process.
+[[noreturn]] void run_command_line(int argc, char** argv) {
     AnyOption opt;
     declare_command_line(opt);
     opt.processCommandArgs(argc, argv);
@@ -102,9 +101,22 @@ int main(int argc, char** argv) {
         try {
             ok = process_input_file(opt, k, settings, obs) && ok;
         } catch (const std::bad_alloc&) {
-            fail(std::string("Input file \"") + opt.getArgv(k) + "\": not enough memory for a run with these settings");
+            fail_out_of_memory(opt.getArgv(k));
         }
     }
     std::cout.flush();
     std::exit(ok ? 0 : 1);
+}
+
+}  // namespace
+
+// An allocation that fails on the main thread outside the run of an input
+// file (the command line, the settings, the output names, the observed-data
+// table) ends the run as one inside it does.
+int main(int argc, char** argv) {
+    try {
+        run_command_line(argc, argv);
+    } catch (const std::bad_alloc&) {
+        fail_out_of_memory(nullptr);
+    }
 }

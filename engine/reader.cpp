@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
+#include <string_view>
+#include <system_error>
 
 #include "output_file.h"
 #include "output_names.h"
@@ -22,53 +26,121 @@ bool ends_with(const std::string& chunk, const std::string& key) {
 // that does not fit an int (which is not "no number").
 enum class Scan { number, none, out_of_range };
 
-// Reads an integer as `in >> value` does (white space skipped, an optional
-// sign, decimal digits; what follows is left), telling a number beyond the
-// range of int apart from no number. `digits` receives the sign and digits
-// read, for the message.
-Scan scan_int(std::istream& in, int& value, std::string& digits) {
-    digits.clear();
-    in >> std::ws;
-    if (in.peek() == '+' || in.peek() == '-') digits.push_back(static_cast<char>(in.get()));
-    while (std::isdigit(in.peek())) digits.push_back(static_cast<char>(in.get()));
-    const char* first = digits.c_str() + (digits.size() > 0 && digits[0] == '+' ? 1 : 0);
-    const char* last = digits.c_str() + digits.size();
+// Reads an integer from the front of `rest` as `in >> value` does (white
+// space skipped, an optional sign, decimal digits; what follows is left in
+// `rest`), telling a number beyond the range of int apart from no number.
+// `digits` receives the sign and digits read, for the message.
+Scan scan_int(std::string_view& rest, int& value, std::string_view& digits) {
+    std::size_t end = 0;
+    while (end < rest.size() && std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
+    const std::size_t first = end;
+    if (end < rest.size() && (rest[end] == '+' || rest[end] == '-')) ++end;
+    while (end < rest.size() && std::isdigit(static_cast<unsigned char>(rest[end]))) ++end;
+    digits = rest.substr(first, end - first);
+    rest.remove_prefix(end);
+    const char* number = digits.data() + (!digits.empty() && digits[0] == '+' ? 1 : 0);
+    const char* last = digits.data() + digits.size();
     int v = 0;
-    const auto [end, error] = std::from_chars(first, last, v);
+    const auto [stop, error] = std::from_chars(number, last, v);
     if (error == std::errc::result_out_of_range) return Scan::out_of_range;
-    if (error != std::errc() || end != last) return Scan::none;
+    if (error != std::errc() || stop != last) return Scan::none;
     value = v;
     return Scan::number;
 }
 
 // The integer at the start of `text`.
-Scan leading_int(const std::string& text, int& value, std::string& digits) {
-    std::istringstream in(text);
-    return scan_int(in, value, digits);
+Scan leading_int(const std::string& text, int& value, std::string_view& digits) {
+    std::string_view rest(text);
+    return scan_int(rest, value, digits);
 }
 
 std::string record_name(int p, int i) {
     return "population " + std::to_string(p + 1) + ", locus " + std::to_string(i + 1);
 }
 
-std::string rest_of_line(std::istream& in) {
-    std::string line;
-    std::getline(in, line);
-    return line;
+// The input file's stream, the longest stretch taken from it, and the
+// system's reason when a read of it failed.
+struct InputText {
+    std::istream& in;
+    std::size_t max_text;
+    std::string why;
+};
+
+// How taking a stretch of the input went: text up to the stop character (or
+// to the end of the file), nothing left, a stretch longer than the bound, or
+// a read that failed.
+enum class Take { taken, end, too_long, read_error };
+
+// The text up to the next `stop` character, which is dropped, as
+// std::getline takes it; the last stretch runs to the end of the file. A
+// stretch longer than the bound is not read on, so that a file without any
+// stop character (or an endless one) cannot grow it without bound. A read
+// that fails, which the file's stream buffer reports by throwing, leaves the
+// system's reason in input.why.
+Take take_until(InputText& input, char stop, std::string& text) {
+    text.clear();
+    std::streambuf* buffer = input.in.rdbuf();
+    try {
+        for (;;) {
+            const int c = buffer->sbumpc();
+            if (c == std::char_traits<char>::eof()) {
+                input.in.setstate(text.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+                return text.empty() ? Take::end : Take::taken;
+            }
+            if (c == stop) return Take::taken;
+            if (text.size() == input.max_text) return Take::too_long;
+            text.push_back(static_cast<char>(c));
+        }
+    } catch (const std::ios_base::failure& e) {
+        const int saved = errno;
+        const std::error_code code = e.code();
+        if (code.category() == std::system_category() || code.category() == std::generic_category())
+            input.why = code.message();
+        else
+            input.why = saved != 0 ? std::strerror(saved) : e.what();
+        input.in.setstate(std::ios::badbit);
+        return Take::read_error;
+    }
 }
 
-// Reads the I locus lines of a population after its "[pop]" line. A line
-// without the expected locus number stops the parse as a missing locus; a
-// line whose counts do not scan stops it too, rather than leaving the
-// record with what an earlier file put there.
-bool read_block(std::istream& in, ObservedData& obs, int population_number, ParseResult& result) {
+// Records in `result` why a stretch could not be taken; false when it was
+// (or the file ended). `stretch` names the stretch in the refusal.
+bool take_failed(const InputText& input, Take taken, const char* stretch, ParseResult& result) {
+    if (taken == Take::read_error) {
+        result.error = "read error: " + input.why;
+        return true;
+    }
+    if (taken == Take::too_long) {
+        result.error = "more than " + std::to_string(input.max_text) + " characters " + stretch +
+                       ": no input file of counts holds so long a text";
+        return true;
+    }
+    return false;
+}
+
+constexpr const char* WITHOUT_EQUALS = "without a '='";
+constexpr const char* IN_ONE_LINE = "in one line";
+
+// The rest of the line after a key, up to its line end.
+bool rest_of_line(InputText& input, std::string& line, ParseResult& result) {
+    return !take_failed(input, take_until(input, '\n', line), IN_ONE_LINE, result);
+}
+
+// Reads the I locus lines of a population after its "[pop]" line into the
+// reader's text buffer `line`. A line without the expected locus number
+// stops the parse as a missing locus; a line whose counts do not scan stops
+// it too, rather than leaving the record with what an earlier file put
+// there.
+bool read_block(InputText& input, ObservedData& obs, int population_number, std::string& line,
+                ParseResult& result) {
     const int p = population_number - 1;
     for (int i = 0; i < obs.I; ++i) {
-        std::string line;
+        const Take taken = take_until(input, '\n', line);
+        if (take_failed(input, taken, IN_ONE_LINE, result)) return false;
         int locus = 0;
-        const bool ok = static_cast<bool>(std::getline(in, line));
-        std::istringstream fields(line);
-        if (!ok || !(fields >> locus) || locus != i + 1) {
+        std::string_view fields(line);
+        std::string_view digits;
+        if (taken == Take::end || scan_int(fields, locus, digits) != Scan::number || locus != i + 1) {
             std::ostringstream message;
             message << "Could not find allele count for population " << population_number << " at locus " << i + 1;
             result.error = message.str();
@@ -77,10 +149,9 @@ bool read_block(std::istream& in, ObservedData& obs, int population_number, Pars
         }
         int indiv = 0;
         int band = 0;
-        std::string digits;
         const Scan indiv_read = scan_int(fields, indiv, digits);
         if (indiv_read == Scan::out_of_range) {
-            result.error = record_name(p, i) + ": " + digits + " individuals scored" +
+            result.error = record_name(p, i) + ": " + std::string(digits) + " individuals scored" +
                            (digits[0] == '-' ? " (at least 1 needed)" : ", more than the " +
                                                                             std::to_string(INT32_MAX) +
                                                                             " a count can hold");
@@ -92,7 +163,8 @@ bool read_block(std::istream& in, ObservedData& obs, int population_number, Pars
         }
         const Scan band_read = scan_int(fields, band, digits);
         if (band_read == Scan::out_of_range) {
-            result.error = record_name(p, i) + ": band count " + digits + " is outside 0.." + std::to_string(indiv);
+            result.error = record_name(p, i) + ": band count " + std::string(digits) + " is outside 0.." +
+                           std::to_string(indiv);
             return false;
         }
         if (band_read == Scan::none) {
@@ -108,52 +180,33 @@ bool read_block(std::istream& in, ObservedData& obs, int population_number, Pars
 // Reads the value of a dimension key; a value that does not scan, or does
 // not fit an int, leaves the dimension as it was and is reported (`what`
 // and `limit` name the dimension and its range in the report).
-bool read_dimension(std::istream& in, const char* key, const char* what, int limit, int32_t& dimension,
-                    ParseResult& result) {
-    std::string digits;
-    const Scan read = leading_int(rest_of_line(in), dimension, digits);
+bool read_dimension(InputText& input, const char* key, const char* what, int limit, int32_t& dimension,
+                    std::string& line, ParseResult& result) {
+    if (!rest_of_line(input, line, result)) return false;
+    std::string_view digits;
+    const Scan read = leading_int(line, dimension, digits);
     if (read == Scan::number) return true;
     if (read == Scan::out_of_range)
-        result.error = std::string("the number of ") + what + " " + digits + " is outside 1.." + std::to_string(limit);
+        result.error = std::string("the number of ") + what + " " + std::string(digits) + " is outside 1.." +
+                       std::to_string(limit);
     else
         result.error = std::string("the value of \"") + key + "=\" is not a number";
     return false;
 }
 
-// The text up to the next '=', which is dropped, like std::getline with '='
-// as the delimiter; the last chunk runs to the end of the file. A chunk
-// longer than MAX_CHUNK is not read on, so that a file without any '='
-// (or an endless one) cannot grow it without bound.
-enum class Chunk { taken, end, too_long };
-
-Chunk next_chunk(std::istream& in, std::string& chunk) {
-    chunk.clear();
-    std::streambuf* text = in.rdbuf();
-    for (;;) {
-        const int c = text->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            in.setstate(chunk.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
-            return chunk.empty() ? Chunk::end : Chunk::taken;
-        }
-        if (c == '=') return Chunk::taken;
-        if (chunk.size() == MAX_CHUNK) return Chunk::too_long;
-        chunk.push_back(static_cast<char>(c));
-    }
-}
-
 }  // namespace
 
-ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check) {
+// One text buffer holds each chunk in turn and, once a chunk has shown its
+// key, the lines read after it: a single stretch of the input is in memory
+// at a time.
+ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check, std::size_t max_text) {
     ParseResult result;
-    std::string chunk;
-    for (Chunk taken; (taken = next_chunk(in, chunk)) != Chunk::end;) {
-        if (taken == Chunk::too_long) {
-            result.error = "more than " + std::to_string(MAX_CHUNK) +
-                           " characters without a '=': no input file of counts holds so long a text";
-            return result;
-        }
-        if (ends_with(chunk, "[loci]")) {
-            const bool read = read_dimension(in, "[loci]", "loci", MAX_LOCI, obs.I, result);
+    InputText input{in, max_text, ""};
+    std::string text;
+    for (Take taken; (taken = take_until(input, '=', text)) != Take::end;) {
+        if (take_failed(input, taken, WITHOUT_EQUALS, result)) return result;
+        if (ends_with(text, "[loci]")) {
+            const bool read = read_dimension(input, "[loci]", "loci", MAX_LOCI, obs.I, text, result);
             check << "There are " << obs.I << " loci." << std::endl << std::endl;
             if (!read) return result;
             if (obs.I < 1 || obs.I > MAX_LOCI) {
@@ -161,16 +214,18 @@ ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check
                                std::to_string(MAX_LOCI);
                 return result;
             }
-        } else if (ends_with(chunk, "[populations]")) {
-            const bool read = read_dimension(in, "[populations]", "populations", MAX_POPS, obs.J, result);
+        } else if (ends_with(text, "[populations]")) {
+            const bool read = read_dimension(input, "[populations]", "populations", MAX_POPS, obs.J, text, result);
             check << "There are " << obs.J << " populations." << std::endl << std::endl;
             if (!read) return result;
-        } else if (ends_with(chunk, "[pop]")) {
+        } else if (ends_with(text, "[pop]")) {
+            if (!rest_of_line(input, text, result)) return result;
             int population = 0;
-            std::string digits;
-            const Scan read = leading_int(rest_of_line(in), population, digits);
+            std::string_view digits;
+            const Scan read = leading_int(text, population, digits);
             if (read == Scan::out_of_range) {
-                result.error = "population number " + digits + " is outside 1.." + std::to_string(MAX_POPS);
+                result.error =
+                    "population number " + std::string(digits) + " is outside 1.." + std::to_string(MAX_POPS);
                 return result;
             }
             if (read == Scan::none) {
@@ -183,7 +238,7 @@ ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check
                 return result;
             }
             result.block_seen[population - 1] = true;
-            if (!read_block(in, obs, population, result)) return result;
+            if (!read_block(input, obs, population, text, result)) return result;
             result.block_loci[population - 1] = std::max(result.block_loci[population - 1], obs.I);
         }
     }

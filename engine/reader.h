@@ -13,10 +13,11 @@
 #include "output_names.h"
 #include "settings.h"
 
-// The longest text between two '=' that the reader takes (64 MiB). The whole
-// of the largest valid input, 60 populations of 5000 locus lines, is a few
-// megabytes; a longer stretch without a key is not an input file.
-constexpr std::size_t MAX_CHUNK = std::size_t{64} << 20;
+// The longest stretch of an input file that the reader holds: the text
+// between two '=' and a line, and so any number in a line (64 MiB). The
+// whole of the largest valid input, 60 populations of 5000 locus lines, is a
+// few megabytes; a longer stretch is not an input file.
+constexpr std::size_t MAX_TEXT = std::size_t{64} << 20;
 
 // What one parse found out beyond the table itself.
 struct ParseResult {
@@ -28,8 +29,10 @@ struct ParseResult {
 
 // Reads the keys "[loci]", "[populations]" and the "[pop]" blocks from `in`
 // into `obs`, writing each dimension's line pair to `check` as it is read.
-// I and J keep their earlier values when a key is missing.
-ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check);
+// I and J keep their earlier values when a key is missing. A read of `in`
+// that fails, and a stretch longer than MAX_TEXT, stop the parse with their
+// reason (`max_text` is that bound; the tests take a smaller one).
+ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check, std::size_t max_text = MAX_TEXT);
 
 // Checks that a parsed file fits the tables and can be simulated; returns
 // the reason when it does not (empty when it does).

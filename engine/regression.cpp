@@ -68,16 +68,15 @@ void fill_design(const SampleRows& rows, double threshold, gsl_matrix* X, gsl_ve
 }
 
 // Removes from each logit what the statistics explain (the intercept stays)
-// and transforms back. Returns false when a value is not finite.
+// and transforms back. Returns false when a logit or a value is not finite.
 bool adjust_values(const gsl_matrix* X, const gsl_vector* y, const gsl_vector* c, int n, int K,
                    std::vector<float>& adjusted) {
     bool finite = true;
     for (int i = 0; i < n; ++i) {
         double a = gsl_vector_get(y, i);
         for (int k = 1; k <= K; ++k) a = a - gsl_matrix_get(X, i, k) * gsl_vector_get(c, k);
-        const double e = std::exp(a);
-        adjusted[i] = static_cast<float>(e / (1.0 + e));
-        finite = finite && std::isfinite(adjusted[i]);
+        adjusted[i] = static_cast<float>(inverse_logit(a));
+        finite = finite && std::isfinite(a) && std::isfinite(adjusted[i]);
     }
     return finite;
 }
@@ -205,6 +204,14 @@ void remove_sample_files(int J, const OutputNames& names) {
 }  // namespace
 
 void install_gsl_error_handler() { gsl_set_error_handler(&gsl_failure); }
+
+// Where e^a is beyond double range (a above about 709.78), e^a / (1 + e^a)
+// would be inf / inf; there 1 / (1 + e^-a) gives the value, which is 1.
+double inverse_logit(double a) {
+    const double e = std::exp(a);
+    if (std::isfinite(e)) return e / (1.0 + e);
+    return 1.0 / (1.0 + std::exp(-a));
+}
 
 SampleRows read_sample_rows(std::FILE* file, const std::string& name, int n, int K) {
     SampleRows rows;

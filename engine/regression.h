@@ -38,6 +38,11 @@ struct SampleRows {
 // standard error and ends the run with status 1. Called once at start-up.
 void install_gsl_error_handler();
 
+// The logistic function e^a / (1 + e^a), finite for every a but NaN: 1 for
+// a logit so large that e^a overflows, 0 for one so small that it
+// underflows.
+double inverse_logit(double a);
+
 // Scans n rows of 2 + K numbers (distance, value, K statistics) from `file`.
 // A file that ends early or holds a number that does not scan ends the run
 // with a message naming `name`.
@@ -48,7 +53,7 @@ SampleRows read_sample_rows(std::FILE* file, const std::string& name, int n, int
 // acceptance threshold, a squared distance. A statistic that holds one value
 // (up to rounding) on every line with a positive weight carries no
 // information there and does not move the values. Returns false when the
-// fit reports a failure or an adjusted value is not finite.
+// fit reports a failure or an adjusted logit or value is not finite.
 bool adjust_population(const SampleRows& rows, double threshold,
                        std::vector<float>& adjusted, std::vector<float>& accepted);
 

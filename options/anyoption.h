@@ -20,6 +20,8 @@
 // failure prints its message and ends the process with status 0.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,7 +151,11 @@ private:
     // The options file.
     std::optional<std::string> readFile();
     std::optional<std::string> readFile(const char* name);
+    // The longest line of an options file that is applied: processLine
+    // takes its length as an int. A file with a longer line is refused.
+    static constexpr std::size_t kMaxFileLine = INT_MAX;
     bool consumeFile(const char* buffer);
+    bool consumeFile(const char* buffer, std::size_t maxLine);
     void processLine(const char* line, int length);
     char* chomp(char* text) const;
     void valuePairs(char* name, char* value);

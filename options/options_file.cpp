@@ -6,8 +6,11 @@
 // (split at the first ':', both sides trimmed of blanks), a bare name sets a
 // flag. Only options and flags declared for the file (kinds 1, 3, 4, 6) are
 // matched here. The comment mark and the delimiter are always '#' and ':'.
+// A file with a line longer than a line length can hold (an int) is refused
+// as an unreadable one: false, nothing printed, nothing applied.
 #include "anyoption.h"
 
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <ios>
@@ -53,28 +56,49 @@ std::optional<std::string> AnyOption::readFile(const char* name) {
     }
 }
 
-// Splits the text into lines and applies each one in file order.
-bool AnyOption::consumeFile(const char* buffer) {
-    if (buffer == nullptr) return false;
+namespace {
+
+// Calls take(line, length) for every line that is applied, in file order:
+// each line that ends with a line end and does not begin with the comment
+// mark. A line's length counts its characters up to its line end.
+template <typename Take>
+void walkLines(const char* buffer, char lineEnd, char comment, char terminator, Take take) {
     bool lineStart = true;
     const char* line = nullptr;  // the open line, if any
-    int length = 0;
-    for (const char* p = buffer; *p != terminatorChar; ++p) {
-        if (*p == lineEndChar) {
-            if (line != nullptr) processLine(line, length);
+    std::size_t length = 0;
+    for (const char* p = buffer; *p != terminator; ++p) {
+        if (*p == lineEnd) {
+            if (line != nullptr) take(line, length);
             line = nullptr;
             lineStart = true;
             continue;
         }
         if (lineStart) {
             lineStart = false;
-            if (*p != commentChar) {
+            if (*p != comment) {
                 line = p;
                 length = 0;
             }
         }
         if (line != nullptr) ++length;
     }
+}
+
+}  // namespace
+
+bool AnyOption::consumeFile(const char* buffer) { return consumeFile(buffer, kMaxFileLine); }
+
+// Splits the text into lines and applies each one in file order. A file
+// that holds a line longer than maxLine is refused whole, before any line
+// is applied, as a file that cannot be read.
+bool AnyOption::consumeFile(const char* buffer, std::size_t maxLine) {
+    if (buffer == nullptr) return false;
+    bool fits = true;
+    walkLines(buffer, lineEndChar, commentChar, terminatorChar,
+              [&](const char*, std::size_t length) { fits = fits && length <= maxLine; });
+    if (!fits) return false;
+    walkLines(buffer, lineEndChar, commentChar, terminatorChar,
+              [&](const char* line, std::size_t length) { processLine(line, static_cast<int>(length)); });
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,8 +45,10 @@ struct Outcome {
 };
 
 // Runs zorvirun in `dir`, its standard streams in files beside `dir`; a
-// run past the time limit is killed and marked.
-inline Outcome run_program(const fs::path& dir, const std::vector<std::string>& args) {
+// run past the time limit is killed and marked. A non-zero
+// `address_space` limits the program's address space (RLIMIT_AS) to that
+// many bytes.
+inline Outcome run_program(const fs::path& dir, const std::vector<std::string>& args, rlim_t address_space = 0) {
     const fs::path out_file = dir.string() + ".stdout";
     const fs::path err_file = dir.string() + ".stderr";
     std::vector<std::string> argv_text = {ZORVIRUN_PATH};
@@ -60,6 +63,8 @@ inline Outcome run_program(const fs::path& dir, const std::vector<std::string>& 
         const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int none = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || none < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        const struct rlimit limit = {address_space, address_space};
+        if (address_space != 0 && setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
         dup2(none, 0);
         dup2(out, 1);
         dup2(err, 2);

@@ -1,8 +1,8 @@
 // The built zorvirun program against bad input, one row of the table per
 // case, each in a fresh temporary directory with small settings: malformed,
-// truncated and out-of-limit input files, bad option values, output places
-// that cannot be written, output files whose writes fail, and a bad file
-// after a good one. Every row must end
+// truncated, out-of-limit and unreadable input files, bad option values,
+// output places that cannot be written, output files whose writes fail, and
+// a bad file after a good one. Every row must end
 // by itself (a time-out fails it), without a signal, with its message and
 // status, and leave exactly the files it names: a refused file never gets
 // posterior files.
@@ -115,6 +115,9 @@ const std::vector<Row> rows = {
      "Input file \"/dev/zero\": more than 67108864 characters without a '=': no input file of counts holds so long "
      "a text\n",
      {"zero_check-input.txt"}},
+    // Reading /proc/self/mem from its start fails with EIO, as a failing disk does.
+    {"ReadErrorOnTheInput", {}, quick + "/proc/self/mem", 1, "",
+     "Input file \"/proc/self/mem\": read error: Input/output error\n", {"mem_check-input.txt"}},
     {"DirectoryAsInput", {{"adir", DIRECTORY}}, quick + "adir", 1, "Could not open file adir\n", "", {}},
     // Input that the reader accepts as it stands.
     {"BlockLongerThanLoci", {{"f.txt", example + "[pop]=1\n1 20 5\n2 20 17\n3 19 0\n4 20 20\n"}}, quick + "f.txt", 0,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "sanitizer.h"
 
 namespace fs = std::filesystem;
 using namespace program_run;
@@ -171,4 +172,46 @@ TEST_F(DriverTest, RefusalsEndWithStatusOneBeforeAnyOutput) {
         EXPECT_EQ(files(), expected) << c.args;
         for (const std::string& f : c.files_after) fs::remove(dir / f);
     }
+}
+
+// Under an address-space limit too small for a run, an allocation that fails
+// on the main thread, from the option parse to the last output, ends the run
+// with the memory message and status 1, never with an abort. The limits go
+// up in small steps from just above the smallest one at which the program
+// loads (a little above it the C++ runtime cannot even make the reserve from
+// which it throws) to the first one at which the run succeeds.
+TEST_F(DriverTest, AllocationFailureOnTheMainThreadGivesTheMemoryMessage) {
+#ifdef ZORVI_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizers' allocators end the process instead of throwing";
+#endif
+    const std::vector<std::string> args = words("-n 100 -ar 0.1 alleles.txt");
+    constexpr rlim_t step = rlim_t{128} << 10;
+    constexpr rlim_t most = rlim_t{256} << 20;
+    rlim_t limit = rlim_t{2} << 20;
+    while (limit < most && run_program(dir, args, limit).status == 127) limit += step;  // the loader failed
+    const std::vector<std::string> allowed = {
+        "not enough memory for a run with these settings\n",
+        "Input file \"alleles.txt\": not enough memory for a run with these settings\n",
+        "No worker thread could be created: the simulation cannot run\n",
+    };
+    int memory_messages = 0;
+    bool succeeded = false;
+    for (limit += 2 * step; limit < most && !succeeded; limit += step) {
+        const Outcome r = run_program(dir, args, limit);
+        const std::string at = "address space " + std::to_string(limit >> 10) + " KiB";
+        ASSERT_FALSE(r.timed_out) << at;
+        ASSERT_EQ(r.signal, 0) << at << "\n" << r.err;
+        if (r.status == 0) {
+            EXPECT_TRUE(std::regex_search(r.out, job_end)) << at << "\n" << r.out;
+            succeeded = true;
+        } else {
+            EXPECT_EQ(r.status, 1) << at;
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), r.err), allowed.end()) << at << "\n" << r.err;
+            memory_messages += r.err.find("not enough memory") != std::string::npos;
+        }
+        for (const std::string& name : files())
+            if (name != "alleles.txt") fs::remove(dir / name);
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_GT(memory_messages, 0);
 }

@@ -4,10 +4,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+
+// Lets the tests split a text with a smaller line bound than the parser's.
+struct AnyOptionInspector {
+    static bool consumeFile(AnyOption& o, const char* buffer, std::size_t maxLine) {
+        return o.consumeFile(buffer, maxLine);
+    }
+    static std::size_t maxFileLine() { return AnyOption::kMaxFileLine; }
+};
 
 namespace {
 
@@ -199,6 +208,36 @@ TEST(OptionsFileFailures, NothingToReadGivesFalseSilently) {
     EXPECT_TRUE(recorded.processFile());
     EXPECT_STREQ(recorded.getValue("alpha"), "1");
     std::remove(present.c_str());
+}
+
+// A line longer than the bound refuses the whole file: nothing is applied,
+// not even the lines before it, and nothing is printed. Comment lines and
+// the text after the last line end are not applied and do not count. The
+// bound is the largest length processLine can take.
+TEST(OptionsFileFailures, LineLongerThanTheBoundRefusesTheFile) {
+    EXPECT_EQ(AnyOptionInspector::maxFileLine(), static_cast<std::size_t>(INT_MAX));
+    struct Case {
+        const char* label;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"every line at the bound", "size:12345\n", true},
+        {"a long comment line", "#" + std::string(40, 'x') + "\n", true},
+        {"long text after the last line end", std::string(40, 'x'), true},
+        {"a line one longer than the bound", "size:123456\nsize:1\n", false},
+        {"a long last line", std::string(40, ' ') + "\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AnyOption opt;
+        declare(opt);
+        const std::string text = "alpha:1234\nquiet\n" + c.text;
+        bool ok = !c.accepted;
+        EXPECT_EQ(captured([&] { ok = AnyOptionInspector::consumeFile(opt, text.c_str(), 10); }), "");
+        EXPECT_EQ(ok, c.accepted);
+        EXPECT_EQ(valueOf(opt, "alpha"), c.accepted ? "[1234]" : "null");
+        EXPECT_EQ(opt.getFlag("quiet"), c.accepted);
+    }
 }
 
 TEST(OptionsFileOrder, LaterSourceWins) {

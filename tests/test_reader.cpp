@@ -2,10 +2,15 @@
 // files and the observed quantile statistics.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <ios>
+#include <limits>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "reader.h"
@@ -37,6 +42,60 @@ std::vector<std::string> lines_of(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// Serves `text` up to byte `fail_at`, then fails as a file stream's buffer
+// does when read(2) fails: it throws std::ios_base::failure with the
+// system's error code.
+class FailingBuffer : public std::streambuf {
+public:
+    FailingBuffer(std::string text, std::size_t fail_at) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + fail_at);
+    }
+
+protected:
+    int_type underflow() override {
+        throw std::ios_base::failure("read error", std::error_code(EIO, std::system_category()));
+    }
+
+private:
+    std::string text_;
+};
+
+// Serves `prefix`, then `count` copies of `fill` (endless by default), then
+// `suffix`, without holding the long stretch: the input of a file far
+// longer than anything valid, or of an endless pipe.
+class GeneratedBuffer : public std::streambuf {
+public:
+    GeneratedBuffer(std::string prefix, char fill, std::size_t count = std::numeric_limits<std::size_t>::max(),
+                    std::string suffix = "")
+        : prefix_(std::move(prefix)), suffix_(std::move(suffix)), block_(1 << 16, fill), left_(count) {
+        setg(prefix_.data(), prefix_.data(), prefix_.data() + prefix_.size());
+    }
+
+protected:
+    int_type underflow() override {
+        if (left_ > 0) {
+            const std::size_t n = std::min(left_, block_.size());
+            left_ -= n;
+            setg(block_.data(), block_.data(), block_.data() + n);
+        } else if (!suffix_done_) {
+            suffix_done_ = true;
+            setg(suffix_.data(), suffix_.data(), suffix_.data() + suffix_.size());
+        }
+        return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+    }
+
+private:
+    std::string prefix_, suffix_, block_;
+    std::size_t left_;
+    bool suffix_done_ = false;
+};
+
+ParseResult parse_stream(std::streambuf& buffer, ObservedData& obs) {
+    std::istream in(&buffer);
+    std::ostringstream check;
+    return parse_input(in, obs, check);
 }
 
 std::string slurp(const std::string& name) {
@@ -260,6 +319,73 @@ TEST(ReaderFailure, UnusableFilesAreRefusedWithTheirMessage) {
         EXPECT_EQ(read_input(in, settings, names, obs), c.message) << c.text;
     }
     std::remove("reader_test_fail_check-input.txt");
+}
+
+// A read that fails at any byte of the file, the first, one inside the
+// header or one inside a locus line, even in place of the end of the file,
+// stops the parse with the system's reason; it is never taken for the end of
+// a line or of the file.
+TEST(ReaderFailure, ReadErrorAtAnyByteGivesTheSystemsReason) {
+    const std::string text = example_input;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        FailingBuffer buffer(text, at);
+        ObservedData obs;
+        const ParseResult result = parse_stream(buffer, obs);
+        EXPECT_EQ(result.error, "read error: Input/output error") << "at byte " << at;
+        EXPECT_FALSE(result.missing_locus) << "at byte " << at;
+    }
+
+    // The driver's message names the file.
+    const std::size_t offsets[] = {0, text.find("pulations"), text.find("=2") + 1, text.find("2 20 17") + 3};
+    RunSettings settings;
+    const OutputNames names{"", "reader_test_read_error", "in.txt"};
+    for (std::size_t at : offsets) {
+        FailingBuffer buffer(text, at);
+        std::istream in(&buffer);
+        ObservedData obs;
+        EXPECT_EQ(read_input(in, settings, names, obs), "Input file \"in.txt\": read error: Input/output error")
+            << "at byte " << at;
+    }
+    std::remove("reader_test_read_error_check-input.txt");
+}
+
+// No stretch that the reader holds grows past its bound: a line of that many
+// characters is read, one more is refused, and an endless key line, "[pop]="
+// line or locus line ends the parse, as an endless text without '=' does.
+// The cases take a bound of 16 characters; the last one the reader's own.
+TEST(ReaderFailure, StretchesLongerThanTheBoundAreRefused) {
+    const std::string line_too_long =
+        "more than 16 characters in one line: no input file of counts holds so long a text";
+    struct Case {
+        const char* label;
+        GeneratedBuffer buffer;
+        std::size_t bound;
+        std::string error;
+    } cases[] = {
+        {"a key line of the bound", {"[loci]=3", ' ', 15, "\n[populations]=1"}, 16, ""},
+        {"a key line one over the bound", {"[loci]=3", ' ', 16, "\n"}, 16, line_too_long},
+        {"a locus line of the bound", {"[loci]=1\n[populations]=1\n[pop]=1\n1 20 5", ' ', 10, "\n"}, 16, ""},
+        {"a locus line one over the bound", {"[loci]=1\n[populations]=1\n[pop]=1\n1 20 5", ' ', 11, "\n"}, 16,
+         line_too_long},
+        {"a chunk of the bound", {"", 'y', 10, "[loci]=2\n"}, 16, ""},
+        {"a chunk one over the bound", {"", 'y', 11, "[loci]=2\n"}, 16,
+         "more than 16 characters without a '=': no input file of counts holds so long a text"},
+        {"an endless key line of zero bytes", {"[loci]=", '\0'}, 16, line_too_long},
+        {"an endless \"[pop]=\" line", {"[pop]=1", 'y'}, 16, line_too_long},
+        {"an endless locus line", {"[loci]=3\n[populations]=1\n[pop]=1\n1 20 ", '7'}, 16, line_too_long},
+        {"an endless text without '='", {"", 'y'}, 16,
+         "more than 16 characters without a '=': no input file of counts holds so long a text"},
+        {"an endless locus line and the reader's bound", {"[loci]=3\n[populations]=1\n[pop]=1\n1 20 ", '7'}, MAX_TEXT,
+         "more than 67108864 characters in one line: no input file of counts holds so long a text"},
+    };
+    for (Case& c : cases) {
+        ObservedData obs;
+        std::istream in(&c.buffer);
+        std::ostringstream check;
+        const ParseResult result = parse_input(in, obs, check, c.bound);
+        EXPECT_EQ(result.error, c.error) << c.label;
+        EXPECT_FALSE(result.missing_locus) << c.label;
+    }
 }
 
 TEST(ReaderFailure, UncreatableCheckFileIsReported) {

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -202,6 +205,51 @@ TEST(RegressionFit, ValuesThatAreNotFiniteAreReported) {
     rows = explained_rows(30, {1.0}, 0.04);
     rows.stats[7] = static_cast<float>(nan);
     EXPECT_FALSE(adjust_population(rows, 0.04, adjusted, accepted));
+}
+
+// The back-transform gives, bit for bit, what e^a / (1 + e^a) gives wherever
+// that is finite (every |a| < 700 and beyond), and 1 where e^a overflows.
+TEST(RegressionBackTransform, SameValuesAsTheLogisticAndFiniteBeyondIt) {
+    auto bits = [](double v) {
+        uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    std::vector<double> table = {0.0, -0.0, 1e-300, -1e-300, 5e-324, 0.5, -0.5, 36.7368005696771, 37.0, -37.0,
+                                 699.999, -699.999, 709.78, 709.782712893384, -745.0, -745.2};
+    for (int k = 0; k <= 1400000; ++k) table.push_back(-700.0 + k * 0.001 + 1.7e-7 * (k % 13));
+    int differing = 0;
+    for (double a : table)
+        if (bits(inverse_logit(a)) != bits(logistic(a)) && ++differing <= 5)
+            ADD_FAILURE() << "a = " << a << ": " << inverse_logit(a) << " against " << logistic(a);
+    EXPECT_EQ(differing, 0);
+
+    const double huge[] = {709.79, 710.0, 800.0, 1e10, 1e300, std::numeric_limits<double>::max()};
+    for (double a : huge) {
+        EXPECT_TRUE(std::isnan(logistic(a))) << a;
+        EXPECT_EQ(inverse_logit(a), 1.0) << a;
+        EXPECT_EQ(static_cast<float>(inverse_logit(-a)), 0.0f) << -a;
+    }
+    EXPECT_TRUE(std::isnan(inverse_logit(std::nan(""))));
+}
+
+// A line outside the threshold is left out of the fit but still adjusted:
+// with a statistic far from the others its logit can pass e^a's range, above
+// as below, and its value is then 1 or 0, a finite fit.
+TEST(RegressionFit, LogitBeyondTheExponentialsRangeGivesOneOrZero) {
+    const double threshold = 0.04;
+    for (const float stat : {-400.0f, 400.0f}) {
+        SCOPED_TRACE(stat);
+        SampleRows rows = explained_rows(30, {2.0}, threshold);
+        rows.distance.back() = static_cast<float>(10 * std::sqrt(threshold));
+        rows.stats.back() = stat;
+        rows.value.back() = 0.5;
+        std::vector<float> adjusted, accepted;
+        ASSERT_TRUE(adjust_population(rows, threshold, adjusted, accepted));
+        EXPECT_EQ(adjusted.back(), stat < 0 ? 1.0f : 0.0f);
+        adjusted.pop_back();
+        expect_all_near(adjusted, logistic(0.3), 1e-5);
+    }
 }
 
 TEST(RegressionPosteriorFile, LayoutFisOfEveryPopulationThenFst) {

@@ -1,7 +1,11 @@
 // Runs the built zorvirun program for the program-level tests: in a given
 // working directory, without a shell, with a time limit, its standard
-// streams collected.
+// streams collected. A test program that includes this header depends on
+// the engine's target (tests/CMakeLists.txt); an engine that is missing all
+// the same fails the test that runs it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -46,6 +50,10 @@ struct Outcome {
 // Runs zorvirun in `dir`, its standard streams in files beside `dir`; a
 // run past the time limit is killed and marked.
 inline Outcome run_program(const fs::path& dir, const std::vector<std::string>& args) {
+    if (access(ZORVIRUN_PATH, X_OK) != 0) {
+        ADD_FAILURE() << "zorvirun is not built: " << ZORVIRUN_PATH;
+        return Outcome{};
+    }
     const fs::path out_file = dir.string() + ".stdout";
     const fs::path err_file = dir.string() + ".stderr";
     std::vector<std::string> argv_text = {ZORVIRUN_PATH};

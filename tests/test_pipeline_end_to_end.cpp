@@ -41,7 +41,7 @@ std::vector<double> numbers_of(const std::string& line) {
 class PipelineEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!exists(ZORVIRUN_PATH)) GTEST_SKIP() << "zorvirun is not built";
+        ASSERT_TRUE(exists(ZORVIRUN_PATH)) << "zorvirun is not built";
         char pattern[] = "/tmp/zorvi_pipeline_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = std::string(pattern) + "/";

@@ -14,24 +14,18 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "test_support.h"
 
 namespace program_run {
 
 namespace fs = std::filesystem;
 
 constexpr int TIMEOUT_SECONDS = 60;
-
-inline std::string slurp(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 inline std::vector<std::string> words(const std::string& text) {
     std::istringstream in(text);
@@ -88,8 +82,8 @@ inline Outcome run_program(const fs::path& dir, const std::vector<std::string>& 
     }
     if (WIFSIGNALED(raw)) o.signal = WTERMSIG(raw);
     if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
-    o.out = slurp(out_file);
-    o.err = slurp(err_file);
+    o.out = test_support::read_file(out_file);
+    o.err = test_support::read_file(err_file);
     fs::remove(out_file);
     fs::remove(err_file);
     return o;

@@ -2,9 +2,7 @@
 // start-up refusals, the start-up's outcomes, the replicate counts and the
 // output prefix rule.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "command_line.h"
 #include "counts.h"
 #include "output_names.h"
+#include "test_support.h"
 
 namespace {
 
@@ -173,15 +172,13 @@ TEST(CommandLineStartUp, OutcomesInOrder) {
 
 // The start-up checks the input files too: one that an output would replace.
 TEST(CommandLineStartUp, InputThatAnOutputWouldReplaceIsRefused) {
-    char pattern[] = "/tmp/zorvi_start_up_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = std::string(pattern) + "/";
+    const test_support::TempDir tmp("zorvi_start_up");
+    const std::string dir = tmp.prefix();
     std::ofstream(dir + "x_regression.txt") << "[loci]=1\n";
     const StartUp start = start_up_on({"-od", dir, "-o", "x", dir + "x_regression.txt"});
     EXPECT_EQ(start.refusal, "Input file \"" + dir + "x_regression.txt\" would be replaced by the output file \"" +
                                  dir + "x_regression.txt\"");
     EXPECT_EQ(start.runs.size(), 1u);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(CommandLineCounts, ExtendedPrecisionTruncation) {

@@ -15,7 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
+
+using test_support::read_lines;
 
 double logistic(double a) { return std::exp(a) / (1.0 + std::exp(a)); }
 
@@ -295,10 +299,7 @@ TEST(RegressionPosteriorFile, LayoutFisOfEveryPopulationThenFst) {
 class RegressionStep : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zorvi_regression_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        names.odir = dir + "/";
+        names.odir = dir.prefix();
         names.file_prefix = "p";
         names.file_name = "in.txt";
         settings.nb_final = n;
@@ -309,8 +310,6 @@ protected:
             write_sample(path("_Fst", j), explained_rows(n, {0.5}, 0.04));
         }
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     std::string path(const std::string& kind, int j) const {
         return names.odir + names.file_prefix + kind + std::to_string(j) + ".txt";
     }
@@ -323,12 +322,6 @@ protected:
             out << '\n';
         }
     }
-    static std::vector<std::string> lines_of(const std::string& name) {
-        std::ifstream in(name);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
     static bool exists(const std::string& name) { return std::ifstream(name).good(); }
 
     bool run() {
@@ -336,7 +329,7 @@ protected:
     }
 
     static constexpr int n = 30;
-    std::string dir;
+    const test_support::TempDir dir{"zorvi_regression"};
     OutputNames names;
     RunSettings settings;
     PosteriorTables tables;
@@ -348,7 +341,7 @@ TEST_F(RegressionStep, WritesPosteriorFilesAndRemovesSampleFiles) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\n\nPerforming regression... \nFis: population 1, 2, \nFst: population 1, 2, ");
     for (const char* suffix : {"_regression.txt", "_no_regression.txt"}) {
-        const auto lines = lines_of(names.odir + "p" + suffix);
+        const auto lines = read_lines(names.odir + "p" + suffix);
         ASSERT_EQ(lines.size(), size_t(n)) << suffix;
         for (const auto& line : lines) {
             std::istringstream fields(line);
@@ -379,8 +372,8 @@ TEST_F(RegressionStep, KeepLeavesSampleFilesInPlace) {
     EXPECT_TRUE(run());
     testing::internal::GetCapturedStdout();
     for (int j = 1; j <= 2; ++j) {
-        EXPECT_EQ(lines_of(path("_Fis", j)).size(), size_t(n));
-        EXPECT_EQ(lines_of(path("_Fst", j)).size(), size_t(n));
+        EXPECT_EQ(read_lines(path("_Fis", j)).size(), size_t(n));
+        EXPECT_EQ(read_lines(path("_Fst", j)).size(), size_t(n));
     }
 }
 
@@ -391,7 +384,7 @@ TEST_F(RegressionStep, PosteriorFileThatCannotBeCreatedIsReported) {
     EXPECT_FALSE(run());
     testing::internal::GetCapturedStdout();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("p_regression.txt"), std::string::npos);
-    EXPECT_EQ(lines_of(names.odir + "p_no_regression.txt").size(), size_t(n));
+    EXPECT_EQ(read_lines(names.odir + "p_no_regression.txt").size(), size_t(n));
 }
 
 using RegressionStepDeathTest = RegressionStep;
@@ -420,7 +413,7 @@ TEST_F(RegressionStepDeathTest, ValueThatIsNotFiniteNamesFilePopulationAndParame
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
                 "Input file \"in.txt\": the regression of Fis for population 2 failed or gave "
                 "values that are not finite");
-    EXPECT_TRUE(lines_of(names.odir + "p_regression.txt").empty());
+    EXPECT_TRUE(read_lines(names.odir + "p_regression.txt").empty());
 }
 
 TEST(RegressionGslErrorHandlerDeathTest, PrintsTheReasonAndEndsWithStatusOne) {

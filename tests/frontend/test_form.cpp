@@ -26,6 +26,8 @@
 #include <functional>
 #include <memory>
 
+#include "test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -79,14 +81,11 @@ protected:
     {
         ASSERT_TRUE(display_->Started()) << "Xvfb did not start";
         previous_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "zorvidesk-form-XXXXXX").string();
-        dir_ = mkdtemp(&pattern[0]);
         fs::current_path(dir_);
     }
     void TearDown() override
     {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
+        if (!previous_.empty()) fs::current_path(previous_);
     }
     void CopyHelp() { fs::copy_file(ZORVI_HELP_FILE, dir_ / "help.rtf"); }
     std::unique_ptr<TForm1> Create()
@@ -98,7 +97,8 @@ protected:
 
     static std::unique_ptr<VirtualDisplay> display_;
     fs::path previous_;
-    fs::path dir_;
+    const test_support::TempDir tmp_{"zorvidesk-form"};
+    const fs::path dir_ = tmp_.path();
 };
 
 std::unique_ptr<VirtualDisplay> Form::display_;

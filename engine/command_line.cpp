@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "counts.h"
+#include "input_guard.h"
 
 namespace {
 
@@ -43,6 +44,19 @@ std::string text(double value) {
 
 void copy_int(AnyOption& opt, const char* name, int& setting) {
     if (const char* value = opt.getValue(name)) setting = option_int(value);
+}
+
+// The names of input file k and of its outputs: "od" as given, the prefix
+// from "o" or else from the input's name.
+OutputNames names_for(AnyOption& opt, int k) {
+    OutputNames names;
+    names.file_name = opt.getArgv(k);
+    if (const char* odir = opt.getValue("od")) names.odir = odir;
+    if (const char* prefix = opt.getValue("o"))
+        names.file_prefix = prefix;
+    else
+        names.file_prefix = derive_prefix(names.file_name);
+    return names;
 }
 
 }  // namespace
@@ -108,4 +122,25 @@ std::string check_settings(const RunSettings& s) {
     if (s.stats_given && s.nb_final < 2)
         return "-n " + std::to_string(s.nb_final) + " with -s: the variance of a posterior sample needs at least 2 accepted values";
     return "";
+}
+
+StartUp start_up(AnyOption& opt, int argc, char** argv) {
+    declare_command_line(opt);
+    opt.processCommandArgs(argc, argv);
+    StartUp start;
+    if (!opt.hasOptions() || opt.getArgc() == 0) {
+        start.usage_only = true;
+        return start;
+    }
+    if (opt.getValue("s") == nullptr && opt.getFlag("convert")) {
+        start.convert_refusal = "Statistics calculation required to convert to codominant data (use -s option)";
+        return start;
+    }
+    start.help = opt.getFlag("help");
+    apply_options(opt, start.settings);
+    start.refusal = check_settings(start.settings);
+    if (!start.refusal.empty()) return start;
+    for (int k = 0; k < opt.getArgc(); ++k) start.runs.push_back(names_for(opt, k));
+    start.refusal = check_inputs_spared(start.runs, start.settings);
+    return start;
 }

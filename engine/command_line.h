@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "anyoption.h"
+#include "output_names.h"
 #include "settings.h"
 
 // noPOSIX, the 19 usage lines, the flags "help", "keep", "convert" and the
@@ -23,3 +25,20 @@ void apply_options(AnyOption& opt, RunSettings& settings);
 // The reason a setting is refused before any file is read (empty when all
 // settings can be run).
 std::string check_settings(const RunSettings& settings);
+
+// What the engine's start-up makes of its arguments, in the order in which
+// main acts on it. Only the first outcome that applies is filled in.
+struct StartUp {
+    bool usage_only = false;        // no input file named: the usage, status 0
+    std::string convert_refusal;    // "convert" without "s": on standard output, status 1
+    bool help = false;              // "help": the usage is printed, then the run goes on
+    std::string refusal;            // a setting no run survives, or an input that an
+                                    // output would replace: on standard error, status 1
+    RunSettings settings;
+    std::vector<OutputNames> runs;  // per input file, in order: its name and its outputs' names
+};
+
+// The start-up of the engine: declares the command line on `opt`, parses
+// the arguments, copies the settings over the defaults and checks them and
+// the input files; prints nothing and ends nothing.
+StartUp start_up(AnyOption& opt, int argc, char** argv);

@@ -7,14 +7,12 @@
 #include <iostream>
 #include <new>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 
 #include "anyoption.h"
 #include "command_line.h"
 #include "conversion.h"
 #include "failure.h"
-#include "input_guard.h"
 #include "observed.h"
 #include "output_names.h"
 #include "reader.h"
@@ -30,22 +28,10 @@ bool is_directory(const std::string& name) {
     return stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-OutputNames names_for(AnyOption& opt, int k) {
-    OutputNames names;
-    names.file_name = opt.getArgv(k);
-    if (const char* odir = opt.getValue("od")) names.odir = odir;
-    if (const char* prefix = opt.getValue("o"))
-        names.file_prefix = prefix;
-    else
-        names.file_prefix = derive_prefix(names.file_name);
-    return names;
-}
-
 // The pipeline of one input file, from its opening to the job time.
 // Returns false when an output file could not be created (the other
 // outputs are still written; the run then ends with status 1).
-bool process_input_file(AnyOption& opt, int k, const RunSettings& settings, ObservedData& obs) {
-    const OutputNames names = names_for(opt, k);
+bool process_input_file(const OutputNames& names, int k, const RunSettings& settings, ObservedData& obs) {
     std::ifstream in;
     if (!is_directory(names.file_name)) in.open(names.file_name);
     if (!in.is_open()) fail_stdout("Could not open file " + names.file_name, 1);
@@ -73,35 +59,24 @@ bool process_input_file(AnyOption& opt, int k, const RunSettings& settings, Obse
 // The whole run of the command line; it ends the process.
 [[noreturn]] void run_command_line(int argc, char** argv) {
     AnyOption opt;
-    declare_command_line(opt);
-    opt.processCommandArgs(argc, argv);
-
-    if (!opt.hasOptions() || opt.getArgc() == 0) {
+    const StartUp start = start_up(opt, argc, argv);
+    if (start.usage_only) {
         opt.printUsage();
         std::cout.flush();
         std::exit(0);
     }
-    if (opt.getValue("s") == nullptr && opt.getFlag("convert"))
-        fail_stdout("Statistics calculation required to convert to codominant data (use -s option)", 1);
-    if (opt.getFlag("help")) opt.printUsage();
-
-    RunSettings settings;
-    apply_options(opt, settings);
-    const std::string refused = check_settings(settings);
-    if (!refused.empty()) fail(refused);
-    std::vector<OutputNames> runs;
-    for (int k = 0; k < opt.getArgc(); ++k) runs.push_back(names_for(opt, k));
-    const std::string overwrite = check_inputs_spared(runs, settings);
-    if (!overwrite.empty()) fail(overwrite);
+    if (!start.convert_refusal.empty()) fail_stdout(start.convert_refusal, 1);
+    if (start.help) opt.printUsage();
+    if (!start.refusal.empty()) fail(start.refusal);
 
     install_gsl_error_handler();
     ObservedData obs;
     bool ok = true;
-    for (int k = 0; k < opt.getArgc(); ++k) {
+    for (int k = 0; k < int(start.runs.size()); ++k) {
         try {
-            ok = process_input_file(opt, k, settings, obs) && ok;
+            ok = process_input_file(start.runs[k], k, start.settings, obs) && ok;
         } catch (const std::bad_alloc&) {
-            fail_out_of_memory(opt.getArgv(k));
+            fail_out_of_memory(start.runs[k].file_name.c_str());
         }
     }
     std::cout.flush();

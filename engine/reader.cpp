@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "locus_fst.h"
 #include "output_file.h"
 #include "output_names.h"
 #include "quantiles.h"
@@ -363,9 +364,8 @@ void compute_observed_stats(ObservedData& obs, const RunSettings& settings) {
     }
     for (int p = 0; p < obs.J; ++p) {
         for (int i = 0; i < obs.I; ++i) {
-            const double pooled = double(band_total[i]) / double(indiv_total[i]);
             const double own = double(obs.at(p, i).nb_band) / double(obs.at(p, i).nb_indiv);
-            values[i] = band_total[i] == 0 ? 0.0 : (own - pooled) / pooled;
+            values[i] = locus_fst(own, pooled_band_proportion(band_total[i], indiv_total[i]));
         }
         quantile_stats(values.data(), obs.I, settings.nb_class_fst, &obs.target_fst[size_t(p) * settings.nb_class_fst]);
     }

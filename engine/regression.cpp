@@ -150,7 +150,8 @@ gsl_matrix* centred_design(const gsl_matrix* X, const gsl_vector* w, std::vector
 // statistic left out gets 0. c_0 is the centred fit's intercept, which the
 // adjustment does not use. Returns false when the fit reports a failure,
 // which the caller then names (GSL's handler is off during the fit only).
-bool fit_coefficients(const gsl_matrix* X, const gsl_vector* w, const gsl_vector* y, gsl_vector* c) {
+bool fit_coefficients(const gsl_matrix* X, const gsl_vector* w, const gsl_vector* y, gsl_vector* c,
+                      WeightedFit fit) {
     std::vector<size_t> fitted;
     gsl_matrix* Z = centred_design(X, w, fitted);
     const size_t p = Z->size2;
@@ -160,7 +161,7 @@ bool fit_coefficients(const gsl_matrix* X, const gsl_vector* w, const gsl_vector
     size_t rank = 0;
     gsl_multifit_linear_workspace* work = gsl_multifit_linear_alloc(Z->size1, p);
     gsl_error_handler_t* handler = gsl_set_error_handler_off();
-    const int status = gsl_multifit_wlinear_tsvd(Z, w, y, SINGULAR_TOLERANCE, cz, cov, &chisq, &rank, work);
+    const int status = fit(Z, w, y, SINGULAR_TOLERANCE, cz, cov, &chisq, &rank, work);
     gsl_set_error_handler(handler);
     gsl_multifit_linear_free(work);
 
@@ -230,7 +231,7 @@ SampleRows read_sample_rows(std::FILE* file, const std::string& name, int n, int
 }
 
 bool adjust_population(const SampleRows& rows, double threshold, std::vector<float>& adjusted,
-                       std::vector<float>& accepted) {
+                       std::vector<float>& accepted, WeightedFit fit) {
     const int n = rows.n;
     const int K = rows.K;
     gsl_matrix* X = gsl_matrix_alloc(n, K + 1);
@@ -241,7 +242,7 @@ bool adjust_population(const SampleRows& rows, double threshold, std::vector<flo
     accepted.assign(n, 0.0f);
 
     fill_design(rows, threshold, X, w, y, accepted);
-    const bool fitted = fit_coefficients(X, w, y, c);
+    const bool fitted = fit_coefficients(X, w, y, c, fit);
     const bool finite = adjust_values(X, y, c, n, K, adjusted);
 
     gsl_vector_free(c);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gsl/gsl_multifit.h>
+
 #include "output_names.h"
 #include "settings.h"
 
@@ -48,14 +50,23 @@ double inverse_logit(double a);
 // with a message naming `name`.
 SampleRows read_sample_rows(std::FILE* file, const std::string& name, int n, int K);
 
+// The weighted least-squares fit by truncated singular value decomposition,
+// with the signature of GSL's gsl_multifit_wlinear_tsvd, which the run uses;
+// its result is GSL's status.
+using WeightedFit = int (*)(const gsl_matrix* X, const gsl_vector* w, const gsl_vector* y, double tol,
+                            gsl_vector* c, gsl_matrix* cov, double* chisq, size_t* rank,
+                            gsl_multifit_linear_workspace* work);
+
 // Fits the weighted regression of one population and parameter and fills
 // `adjusted` and `accepted` (n values each). `threshold` is the population's
 // acceptance threshold, a squared distance. A statistic that holds one value
 // (up to rounding) on every line with a positive weight carries no
 // information there and does not move the values. Returns false when the
-// fit reports a failure or an adjusted logit or value is not finite.
+// fit reports a failure or an adjusted logit or value is not finite. `fit`
+// is GSL's fit but in tests, which can make it report a failure.
 bool adjust_population(const SampleRows& rows, double threshold,
-                       std::vector<float>& adjusted, std::vector<float>& accepted);
+                       std::vector<float>& adjusted, std::vector<float>& accepted,
+                       WeightedFit fit = gsl_multifit_wlinear_tsvd);
 
 // Writes the n posterior lines: for each population " " and its Fis value of
 // the row, then for each population " " and its Fst value, then a line end.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "locus_fst.h"
+
 namespace {
 
 // The largest double below 1 (bits 3FEFFFFFFFFFFFFF): an ancestral frequency
@@ -57,7 +59,7 @@ void list_kept_loci(ReplicateState& sim) {
         if (!kept(sim, d)) continue;
         const int32_t bands = sim.nb_band_total[d];
         sim.kept_locus[k] = d;
-        sim.pooled_freq[k] = bands == 0 ? 0.0 : double(bands) / double(sim.nb_indiv_total[d]);
+        sim.pooled_freq[k] = pooled_band_proportion(bands, sim.nb_indiv_total[d]);
         ++k;
     }
 }
@@ -82,14 +84,10 @@ void fis_statistics(ReplicateState& sim, const ObservedData& obs, int K) {
     }
 }
 
-// Per-locus Fst value: the relative deviation (b/n - B/N) / (B/N) of the
-// population's band proportion from the pooled one.
 void fst_statistics(ReplicateState& sim, const ObservedData& obs, int K) {
     for (int j = 0; j < sim.J; ++j) {
-        for (int k = 0; k < obs.I; ++k) {
-            const double pooled = sim.pooled_freq[k];
-            sim.scratch[k] = pooled == 0.0 ? 0.0 : (band_proportion(sim.sim(j, sim.kept_locus[k])) - pooled) / pooled;
-        }
+        for (int k = 0; k < obs.I; ++k)
+            sim.scratch[k] = locus_fst(band_proportion(sim.sim(j, sim.kept_locus[k])), sim.pooled_freq[k]);
         sim.sqdist_fst[j] =
             statistics_and_distance(sim, obs.I, K, &sim.stat_fst[size_t(j) * K], &obs.target_fst[size_t(j) * K]);
     }

@@ -1,7 +1,11 @@
 // Runs the built zorvirun program for the program-level tests: in a given
 // working directory, without a shell, with a time limit, its standard
-// streams collected.
+// streams collected. A test program that includes this header depends on
+// the engine's target (tests/CMakeLists.txt); an engine that is missing all
+// the same fails the test that runs it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,24 +15,18 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "test_support.h"
 
 namespace program_run {
 
 namespace fs = std::filesystem;
 
 constexpr int TIMEOUT_SECONDS = 60;
-
-inline std::string slurp(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 inline std::vector<std::string> words(const std::string& text) {
     std::istringstream in(text);
@@ -49,6 +47,10 @@ struct Outcome {
 // `address_space` limits the program's address space (RLIMIT_AS) to that
 // many bytes.
 inline Outcome run_program(const fs::path& dir, const std::vector<std::string>& args, rlim_t address_space = 0) {
+    if (access(ZORVIRUN_PATH, X_OK) != 0) {
+        ADD_FAILURE() << "zorvirun is not built: " << ZORVIRUN_PATH;
+        return Outcome{};
+    }
     const fs::path out_file = dir.string() + ".stdout";
     const fs::path err_file = dir.string() + ".stderr";
     std::vector<std::string> argv_text = {ZORVIRUN_PATH};
@@ -85,8 +87,8 @@ inline Outcome run_program(const fs::path& dir, const std::vector<std::string>& 
     }
     if (WIFSIGNALED(raw)) o.signal = WTERMSIG(raw);
     if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
-    o.out = slurp(out_file);
-    o.err = slurp(err_file);
+    o.out = test_support::read_file(out_file);
+    o.err = test_support::read_file(err_file);
     fs::remove(out_file);
     fs::remove(err_file);
     return o;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sanitizer.h"
+#include "test_support.h"
 
 // Reads the parser's private tables.
 struct AnyOptionInspector {
@@ -664,13 +665,6 @@ void capAddressSpace() {
     setrlimit(RLIMIT_AS, &limit);
 }
 
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class AnyOptionAllocation : public testing::Test {
 protected:
     void SetUp() override {
@@ -690,7 +684,7 @@ protected:
         capAddressSpace();
     }
     void TearDown() override { std::remove(path_.c_str()); }
-    std::string output() const { return readWhole(path_); }
+    std::string output() const { return test_support::read_file(path_); }
     std::string path_;
 };
 

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "program_run.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 using namespace program_run;
+using test_support::read_file;
 
 namespace {
 
@@ -269,9 +271,6 @@ std::vector<std::string> left_files(const fs::path& dir, const Row& row) {
 class BadInput : public testing::TestWithParam<Row> {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("zorvi-bad-input-" + std::to_string(getpid()) + "-" + GetParam().name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         for (const auto& [name, content] : GetParam().files) {
             if (content == DIRECTORY)
                 fs::create_directory(dir / name);
@@ -281,9 +280,8 @@ protected:
                 std::ofstream(dir / name, std::ios::binary) << content;
         }
     }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
+    const test_support::TempDir tmp{"zorvi-bad-input-" + GetParam().name};
+    const fs::path dir = tmp.path();
 };
 
 TEST_P(BadInput, EndsWithItsMessageStatusAndFiles) {
@@ -304,7 +302,7 @@ TEST_P(BadInput, EndsWithItsMessageStatusAndFiles) {
     EXPECT_EQ(left_files(dir, row), row.outputs);
     for (const auto& [name, content] : row.files) {
         if (content != DIRECTORY && content != DEV_FULL) {
-            EXPECT_EQ(slurp(dir / name), content) << name << " was changed or removed";
+            EXPECT_EQ(read_file(dir / name), content) << name << " was changed or removed";
         }
     }
 }

@@ -1,28 +1,44 @@
 // The engine's command line: option conversions, the settings copy, the
-// start-up refusals, the replicate counts and the output prefix rule.
+// start-up refusals, the start-up's outcomes, the replicate counts and the
+// output prefix rule.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 #include "counts.h"
 #include "output_names.h"
+#include "test_support.h"
 
 namespace {
 
-// Parses `args` (without the program name) with the engine's declarations.
-RunSettings settings_from(std::vector<std::string> args) {
+// The argument vector of the program name and `args`, which keeps the texts.
+std::vector<char*> argv_of(std::vector<std::string>& args) {
     args.insert(args.begin(), "zorvirun");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Parses `args` (without the program name) with the engine's declarations.
+RunSettings settings_from(std::vector<std::string> args) {
+    std::vector<char*> argv = argv_of(args);
     AnyOption opt;
     declare_command_line(opt);
     opt.processCommandArgs(static_cast<int>(args.size()), argv.data());
     RunSettings settings;
     apply_options(opt, settings);
     return settings;
+}
+
+// The engine's start-up on `args` (without the program name).
+StartUp start_up_on(std::vector<std::string> args) {
+    std::vector<char*> argv = argv_of(args);
+    AnyOption opt;
+    return start_up(opt, static_cast<int>(args.size()), argv.data());
 }
 
 }  // namespace
@@ -110,6 +126,59 @@ TEST(CommandLineSettings, RefusedSettings) {
         else
             EXPECT_NE(reason.find(c.reason), std::string::npos) << args[0] << " gave: " << reason;
     }
+}
+
+// The start-up's outcomes in main's order: the usage alone, the refusal of
+// "convert" without "s", the refusal of a setting (after "help"), the input
+// files with their output names.
+TEST(CommandLineStartUp, OutcomesInOrder) {
+    const StartUp none = start_up_on({});
+    EXPECT_TRUE(none.usage_only);
+    const StartUp no_file = start_up_on({"-keep", "-n", "50"});
+    EXPECT_TRUE(no_file.usage_only);
+
+    const StartUp convert = start_up_on({"-convert", "-nprocs", "0", "in.txt"});
+    EXPECT_FALSE(convert.usage_only);
+    EXPECT_EQ(convert.convert_refusal,
+              "Statistics calculation required to convert to codominant data (use -s option)");
+    EXPECT_FALSE(convert.help);
+    EXPECT_EQ(convert.refusal, "");
+
+    const StartUp refused = start_up_on({"-help", "-nprocs", "0", "in.txt"});
+    EXPECT_EQ(refused.convert_refusal, "");
+    EXPECT_TRUE(refused.help);
+    EXPECT_EQ(refused.refusal, "-nprocs 0: at least one worker thread is needed");
+    EXPECT_TRUE(refused.runs.empty());
+
+    const StartUp derived = start_up_on({"-od", "out/", "-n", "50", "no/such/a.txt", "b.dat", "-s", "st.txt"});
+    EXPECT_FALSE(derived.usage_only);
+    EXPECT_FALSE(derived.help);
+    EXPECT_EQ(derived.refusal, "");
+    EXPECT_EQ(derived.settings.nb_final, 50);
+    EXPECT_EQ(derived.settings.stats_prefix, "st.txt");
+    ASSERT_EQ(derived.runs.size(), 2u);
+    EXPECT_EQ(derived.runs[0].file_name, "no/such/a.txt");
+    EXPECT_EQ(derived.runs[0].file_prefix, "a");
+    EXPECT_EQ(derived.runs[0].odir, "out/");
+    EXPECT_EQ(derived.runs[1].file_name, "b.dat");
+    EXPECT_EQ(derived.runs[1].file_prefix, "b");
+
+    const StartUp given = start_up_on({"-o", "p", "a.txt", "b.txt"});
+    ASSERT_EQ(given.runs.size(), 2u);
+    EXPECT_EQ(given.runs[0].file_prefix, "p");
+    EXPECT_EQ(given.runs[1].file_prefix, "p");
+    EXPECT_EQ(given.runs[1].odir, "");
+}
+
+// The start-up checks the input files too: one that an output would replace.
+TEST(CommandLineStartUp, InputThatAnOutputWouldReplaceIsRefused) {
+    const test_support::TempDir tmp("zorvi_start_up");
+    const std::string dir = tmp.prefix();
+    std::ofstream(dir + "x_regression.txt") << "[loci]=1\n";
+    const StartUp start = start_up_on({"-od", dir, "-o", "x", dir + "x_regression.txt"});
+    EXPECT_EQ(start.refusal, "Input file \"" + dir + "x_regression.txt\" would be replaced by the output file \"" +
+                                 dir + "x_regression.txt\"");
+    EXPECT_EQ(start.runs.size(), 1u);
 }
 
 TEST(CommandLineCounts, ExtendedPrecisionTruncation) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 TEST(ConversionRound2, HalvesGoAwayFromZero) {
@@ -144,10 +146,9 @@ TEST(CodominantFile, FileThatCannotBeCreatedIsReported) {
 namespace {
 
 TEST(CodominantFileDeathTest, FisThatIsNotFiniteNamesFileAndPopulation) {
-    char pattern[] = "/tmp/zorvi_conversion_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const test_support::TempDir dir("zorvi_conversion");
     OutputNames names;
-    names.odir = std::string(pattern) + "/";
+    names.odir = dir.prefix();
     names.file_prefix = "p";
     names.file_name = "in.txt";
     EXPECT_EXIT(conversion_step(two_populations_three_loci(), names, {0.5, std::nan("")}),
@@ -155,7 +156,6 @@ TEST(CodominantFileDeathTest, FisThatIsNotFiniteNamesFileAndPopulation) {
                 "Input file \"in.txt\": the Fis of population 2 to convert with is not finite");
     // Nothing was written from it: the file was not even created.
     EXPECT_FALSE(std::ifstream(names.odir + "p_codominant.txt").good());
-    std::remove(pattern);
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 
 #include "program_run.h"
 #include "sanitizer.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 using namespace program_run;
+using test_support::read_file;
 
 namespace {
 
@@ -26,14 +28,7 @@ const std::string quick = "-n 30 -ar 0.5 -nfis 3 -nfst 3 ";
 
 class DriverTest : public testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("zorvirun-driver-" + std::to_string(::getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        write("alleles.txt", example_input);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { write("alleles.txt", example_input); }
 
     void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
 
@@ -52,7 +47,8 @@ protected:
         return names;
     }
 
-    fs::path dir;
+    const test_support::TempDir tmp{"zorvirun-driver"};
+    const fs::path dir = tmp.path();
 };
 
 const std::string usage_text =
@@ -140,11 +136,11 @@ TEST_F(DriverTest, EachInputFileIsReadAfresh) {
     write("second.dat", "[loci]=1\n[populations]=2\n[pop]=1\n1 12 4\n[pop]=2\n1 10 2\n");
     const Outcome r = run(quick + "alleles.txt second.dat");
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string second = slurp(dir / "second_check-input.txt");
+    const std::string second = read_file(dir / "second_check-input.txt");
     EXPECT_NE(second.find("There are 1 loci.\n"), std::string::npos);
     EXPECT_NE(second.find("Pop. 2 locus 1 :  10 2\n\n"), std::string::npos);
     EXPECT_EQ(second.find("locus 2"), std::string::npos);
-    EXPECT_NE(slurp(dir / "alleles_check-input.txt").find("There are 3 loci."), std::string::npos);
+    EXPECT_NE(read_file(dir / "alleles_check-input.txt").find("There are 3 loci."), std::string::npos);
 }
 
 TEST_F(DriverTest, RefusalsEndWithStatusOneBeforeAnyOutput) {

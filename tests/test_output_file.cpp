@@ -3,24 +3,16 @@
 // of its kind; the check and sample files end the run.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "output_file.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string fresh_dir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("zorvi-output-file-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string() + "/";
-}
 
 // Writes one line to `name` through open_output and finish_output; returns
 // whether both succeeded.
@@ -42,7 +34,8 @@ bool write_line(const std::string& name, const OutputKind& kind, std::string& er
 }  // namespace
 
 TEST(OutputFile, WrittenFileIsWholeAndUnreported) {
-    const std::string dir = fresh_dir("whole");
+    const test_support::TempDir tmp("zorvi-output-file-whole");
+    const std::string dir = tmp.prefix();
     std::string err;
     EXPECT_TRUE(write_line(dir + "out.txt", RESULT_FILE, err));
     EXPECT_EQ(err, "");
@@ -50,11 +43,11 @@ TEST(OutputFile, WrittenFileIsWholeAndUnreported) {
     std::string line;
     EXPECT_TRUE(std::getline(in, line));
     EXPECT_EQ(line, "a line");
-    fs::remove_all(dir);
 }
 
 TEST(OutputFile, ResultFileFailuresAreReportedAndTheRunGoesOn) {
-    const std::string dir = fresh_dir("result");
+    const test_support::TempDir tmp("zorvi-output-file-result");
+    const std::string dir = tmp.prefix();
     std::string err;
     EXPECT_FALSE(write_line(dir + "missing/out.txt", RESULT_FILE, err));
     EXPECT_EQ(err, "Could not create file " + dir + "missing/out.txt\n");  // reported once, by the opening
@@ -62,16 +55,15 @@ TEST(OutputFile, ResultFileFailuresAreReportedAndTheRunGoesOn) {
     fs::create_symlink("/dev/full", dir + "full.txt");
     EXPECT_FALSE(write_line(dir + "full.txt", RESULT_FILE, err));
     EXPECT_EQ(err, "Could not write file " + dir + "full.txt: No space left on device\n");
-    fs::remove_all(dir);
 }
 
 TEST(OutputFileDeathTest, CheckAndSampleFileFailuresEndTheRun) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string dir = fresh_dir("fatal");
+    const test_support::TempDir tmp("zorvi-output-file-fatal");
+    const std::string dir = tmp.prefix();
     fs::create_symlink("/dev/full", dir + "full.txt");
     EXPECT_EXIT(write_line(dir + "full.txt", SAMPLE_FILE), testing::ExitedWithCode(1),
                 "^Could not write the sample file \".*/full.txt\": No space left on device\n$");
     EXPECT_EXIT(write_line(dir + "missing/x.txt", CHECK_FILE), testing::ExitedWithCode(1),
                 "^Could not create the check file \".*/missing/x.txt\"\n$");
-    fs::remove_all(dir);
 }

@@ -12,22 +12,12 @@
 #include <vector>
 
 #include "program_run.h"
+#include "test_support.h"
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& name) {
-    std::ifstream in(name);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string contents_of(const std::string& name) {
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::read_file;
+using test_support::read_lines;
 
 bool exists(const std::string& name) { return std::ifstream(name).good(); }
 
@@ -40,22 +30,14 @@ std::vector<double> numbers_of(const std::string& line) {
 
 class PipelineEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!exists(ZORVIRUN_PATH)) GTEST_SKIP() << "zorvirun is not built";
-        char pattern[] = "/tmp/zorvi_pipeline_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::string(pattern) + "/";
-    }
-    void TearDown() override {
-        if (!dir.empty()) std::filesystem::remove_all(dir);
-    }
+    void SetUp() override { ASSERT_TRUE(exists(ZORVIRUN_PATH)) << "zorvirun is not built"; }
 
     // Runs zorvirun in the temporary directory; returns its exit status and
     // keeps its standard streams in `console` and `errors`.
     int run(const std::string& extra) {
         std::vector<std::string> args = program_run::words("-n 50 -ar 0.1 -s stats.txt -convert " + extra);
         args.push_back(std::string(ZORVI_EXAMPLES_DIR) + "/alleles.txt");
-        const program_run::Outcome outcome = program_run::run_program(std::filesystem::path(dir).parent_path(), args);
+        const program_run::Outcome outcome = program_run::run_program(tmp.path(), args);
         console = outcome.out;
         errors = outcome.err;
         EXPECT_FALSE(outcome.timed_out);
@@ -64,7 +46,7 @@ protected:
 
     // Per population, the mean of the posterior file's column.
     std::vector<double> check_posterior_file(const std::string& name) {
-        const auto lines = lines_of(dir + name);
+        const auto lines = read_lines(dir + name);
         EXPECT_EQ(lines.size(), 50u) << name;
         std::vector<double> sums(4, 0.0);
         for (const auto& line : lines) {
@@ -84,7 +66,7 @@ protected:
 
     // Per line of the statistics file (Fis1, Fis2, Fst1, Fst2), the mean.
     std::vector<double> check_statistics_file() {
-        const auto lines = lines_of(dir + "stats.txt");
+        const auto lines = read_lines(dir + "stats.txt");
         EXPECT_EQ(lines.size(), 5u);
         if (lines.size() != 5u) return {};
         EXPECT_EQ(lines[0], "      mean  mode variance 95% HPDI");
@@ -108,7 +90,7 @@ protected:
     }
 
     void check_codominant_file(const std::vector<double>& fis_means) {
-        const auto lines = lines_of(dir + "alleles_codominant.txt");
+        const auto lines = read_lines(dir + "alleles_codominant.txt");
         ASSERT_EQ(lines.size(), 18u);
         EXPECT_EQ(lines[0], "#value of Fis used to convert from dominant data: ");
         for (int j = 0; j < 2; ++j) {
@@ -150,7 +132,8 @@ protected:
         }
     }
 
-    std::string dir;
+    const test_support::TempDir tmp{"zorvi_pipeline"};
+    const std::string dir = tmp.prefix();
     std::string console, errors;
 };
 
@@ -163,7 +146,7 @@ TEST_F(PipelineEndToEnd, BundledExampleWithStatisticsAndConversion) {
               std::string::npos)
         << console;
 
-    EXPECT_FALSE(contents_of(dir + "alleles_check-input.txt").empty());
+    EXPECT_FALSE(read_file(dir + "alleles_check-input.txt").empty());
     const std::vector<double> adjusted_means = check_posterior_file("alleles_regression.txt");
     check_posterior_file("alleles_no_regression.txt");
     const std::vector<double> stats_means = check_statistics_file();
@@ -180,7 +163,7 @@ TEST_F(PipelineEndToEnd, KeepLeavesTheSampleFiles) {
     ASSERT_EQ(run("-keep"), 0) << errors;
     for (const char* kind : {"_Fis", "_Fst"})
         for (int j = 1; j <= 2; ++j)
-            EXPECT_EQ(lines_of(dir + "alleles" + kind + std::to_string(j) + ".txt").size(), 50u);
+            EXPECT_EQ(read_lines(dir + "alleles" + kind + std::to_string(j) + ".txt").size(), 50u);
 }
 
 }  // namespace

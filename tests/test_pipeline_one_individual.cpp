@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "program_run.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 using namespace program_run;
+using test_support::read_lines;
 
 namespace {
 
@@ -35,24 +37,10 @@ std::vector<double> numbers_of(const std::string& line) {
     return values;
 }
 
-std::vector<std::string> lines_of(const fs::path& name) {
-    std::istringstream in(slurp(name));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 class PipelineOneIndividual : public testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("zorvirun-one-individual-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     void check_regression_file(int run) {
-        const auto lines = lines_of(dir / "sparse_regression.txt");
+        const auto lines = read_lines(dir / "sparse_regression.txt");
         ASSERT_EQ(lines.size(), size_t(NB_FINAL)) << "run " << run;
         for (const std::string& line : lines) {
             const auto values = numbers_of(line);
@@ -66,7 +54,7 @@ protected:
     }
 
     void check_statistics_file(int run) {
-        const auto lines = lines_of(dir / "st.txt");
+        const auto lines = read_lines(dir / "st.txt");
         ASSERT_EQ(lines.size(), 5u) << "run " << run;
         for (size_t r = 1; r < lines.size(); ++r) {
             std::string fields = lines[r].substr(5);  // after "Fis1 "
@@ -79,7 +67,7 @@ protected:
     }
 
     void check_codominant_file(int run) {
-        const auto lines = lines_of(dir / "sparse_codominant.txt");
+        const auto lines = read_lines(dir / "sparse_codominant.txt");
         ASSERT_EQ(lines.size(), 3u + 5u + 2u * (1u + 200u + 1u)) << "run " << run;
         for (int j = 0; j < 2; ++j) {
             const double F = numbers_of(lines[1 + j].substr(lines[1 + j].find(':') + 1))[0];
@@ -94,7 +82,8 @@ protected:
         }
     }
 
-    fs::path dir;
+    const test_support::TempDir tmp{"zorvirun-one-individual"};
+    const fs::path dir = tmp.path();
 };
 
 TEST_F(PipelineOneIndividual, EveryRunGivesFiniteAdjustedValuesInsideZeroOne) {

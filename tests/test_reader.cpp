@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "reader.h"
+#include "test_support.h"
 
 namespace {
 
@@ -35,13 +36,6 @@ Parsed parse(const std::string& text, int I = 0, int J = 0) {
     p.result = parse_input(in, p.obs, check);
     p.check = check.str();
     return p;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 // Serves `text` up to byte `fail_at`, then fails as a file stream's buffer
@@ -96,13 +90,6 @@ ParseResult parse_stream(std::streambuf& buffer, ObservedData& obs) {
     std::istream in(&buffer);
     std::ostringstream check;
     return parse_input(in, obs, check);
-}
-
-std::string slurp(const std::string& name) {
-    std::ifstream in(name);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 }  // namespace
@@ -246,8 +233,8 @@ TEST(ReaderCheckFile, ExampleGivesTheDocumentedLines) {
         "",
     };
     const std::string name = "reader_test_alleles_check-input.txt";
-    const std::string text = slurp(name);
-    EXPECT_EQ(lines_of(text), expected);
+    const std::string text = test_support::read_file(name);
+    EXPECT_EQ(test_support::split_lines(text), expected);
     EXPECT_EQ(text.back(), '\n');
     std::remove(name.c_str());
 }
@@ -258,7 +245,7 @@ TEST(ReaderCheckFile, StatisticsLinesAndCountWidths) {
     settings.stats_prefix = "stats.txt";
     std::ostringstream header;
     write_check_header(header, settings, OutputNames{"out/", "p", "in.txt"});
-    const std::vector<std::string> lines = lines_of(header.str());
+    const std::vector<std::string> lines = test_support::split_lines(header.str());
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[8], "Output file directory is \"out/\"");
     EXPECT_EQ(lines[9], "Output file names prefix for appending statistics is \"stats.txt\"");

@@ -18,7 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
+
+using test_support::read_lines;
 
 double logistic(double a) { return std::exp(a) / (1.0 + std::exp(a)); }
 
@@ -195,6 +199,85 @@ TEST(RegressionFit, RepeatedStatisticsGiveTheValuesOfTheFitWithEachOnce) {
     expect_all_close(adjusted, expected);
 }
 
+// A statistic whose accepted lines differ by little, but by more than
+// rounding, carries information: sample files hold 5 significant digits, so
+// neighbouring values of one statistic differ by about 1e-5 of it. Here the
+// logit follows the statistic exactly, logit(v) = 0.3 + slope * (s - centre):
+// the fit must keep the slope, and the adjustment then moves every value to
+// logistic(0.3 - slope * centre), where a fit without the statistic would
+// leave it near logistic(0.3).
+TEST(RegressionFit, SmallRealSpreadKeepsItsCoefficientAndMovesTheValues) {
+    struct Case {
+        const char* what;
+        double centre;  // the statistic's value on the accepted lines
+        double step;    // one unit of the fifth significant digit
+        double slope;
+    };
+    const Case cases[] = {
+        {"steps of 1e-5 at 0.5", 0.5, 1e-5, 2.0},
+        {"steps of 1e-6 at 0.012345", 0.012345, 1e-6, 80.0},
+        {"steps of 1e-4 at -3.2145", -3.2145, 1e-4, 0.25},
+    };
+    const int n = 60;
+    const double threshold = 0.04;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRows rows;
+        rows.n = n;
+        rows.K = 1;
+        for (int i = 0; i < n; ++i) {
+            const float s = static_cast<float>(c.centre + c.step * ((i * 3) % 5 - 2));
+            rows.stats.push_back(s);
+            rows.value.push_back(logistic(0.3 + c.slope * (double(s) - c.centre)));
+            rows.distance.push_back(static_cast<float>(std::sqrt(threshold) * (i % 7) / 7.0));
+        }
+        std::vector<float> adjusted, accepted;
+        ASSERT_TRUE(adjust_population(rows, threshold, adjusted, accepted));
+        expect_all_near(adjusted, logistic(0.3 - c.slope * c.centre), 1e-6);
+    }
+}
+
+// Two statistics that nearly repeat one another: the second is the first
+// plus a small independent part, about 1e-6 of it, so that the smallest
+// singular value of the design is about 1e-6 of the largest. That part is
+// real, and here it explains most of the spread of the logits: the fit must
+// keep the design's full rank, and every adjusted value is then logistic(0.3).
+TEST(RegressionFit, NearlyRepeatedStatisticsKeepTheFullRank) {
+    const int n = 400;
+    const double threshold = 0.04;
+    const double scale = 4e6;  // slope of the small part
+    SampleRows rows;
+    rows.n = n;
+    rows.K = 2;
+    for (int i = 0; i < n; ++i) {
+        const float s1 = static_cast<float>(0.05 * ((i * 7) % 13 - 6));
+        const float s2 = static_cast<float>(double(s1) + 1.5e-7 * ((i * 5) % 9 - 4));
+        rows.stats.push_back(s1);
+        rows.stats.push_back(s2);
+        rows.value.push_back(logistic(0.3 + 0.5 * double(s1) + scale * (double(s2) - double(s1))));
+        rows.distance.push_back(static_cast<float>(std::sqrt(threshold) * (i % 11) / 11.0));
+    }
+    std::vector<float> adjusted, accepted;
+    ASSERT_TRUE(adjust_population(rows, threshold, adjusted, accepted));
+    expect_all_near(adjusted, logistic(0.3), 1e-5);
+}
+
+// GSL's fit, reporting a failure after it has filled the coefficients: a fit
+// that does not converge, say. Its coefficients are finite.
+int fit_that_fails(const gsl_matrix* X, const gsl_vector* w, const gsl_vector* y, double tol, gsl_vector* c,
+                   gsl_matrix* cov, double* chisq, size_t* rank, gsl_multifit_linear_workspace* work) {
+    gsl_multifit_wlinear_tsvd(X, w, y, tol, c, cov, chisq, rank, work);
+    return GSL_EMAXITER;
+}
+
+TEST(RegressionFit, FitThatReportsAFailureIsReported) {
+    const SampleRows rows = explained_rows(40, {2.0, -1.5}, 0.04);
+    std::vector<float> adjusted, accepted;
+    EXPECT_FALSE(adjust_population(rows, 0.04, adjusted, accepted, fit_that_fails));
+    // The values themselves are finite: the status alone tells the failure.
+    expect_all_near(adjusted, logistic(0.3), 1e-6);
+}
+
 TEST(RegressionFit, ValuesThatAreNotFiniteAreReported) {
     const double nan = std::nan("");
     std::vector<float> adjusted, accepted;
@@ -264,10 +347,7 @@ TEST(RegressionPosteriorFile, LayoutFisOfEveryPopulationThenFst) {
 class RegressionStep : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zorvi_regression_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        names.odir = dir + "/";
+        names.odir = dir.prefix();
         names.file_prefix = "p";
         names.file_name = "in.txt";
         settings.nb_final = n;
@@ -278,8 +358,6 @@ protected:
             write_sample(path("_Fst", j), explained_rows(n, {0.5}, 0.04));
         }
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     std::string path(const std::string& kind, int j) const {
         return names.odir + names.file_prefix + kind + std::to_string(j) + ".txt";
     }
@@ -292,12 +370,6 @@ protected:
             out << '\n';
         }
     }
-    static std::vector<std::string> lines_of(const std::string& name) {
-        std::ifstream in(name);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
     static bool exists(const std::string& name) { return std::ifstream(name).good(); }
 
     bool run() {
@@ -305,7 +377,7 @@ protected:
     }
 
     static constexpr int n = 30;
-    std::string dir;
+    const test_support::TempDir dir{"zorvi_regression"};
     OutputNames names;
     RunSettings settings;
     PosteriorTables tables;
@@ -317,7 +389,7 @@ TEST_F(RegressionStep, WritesPosteriorFilesAndRemovesSampleFiles) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\n\nPerforming regression... \nFis: population 1, 2, \nFst: population 1, 2, ");
     for (const char* suffix : {"_regression.txt", "_no_regression.txt"}) {
-        const auto lines = lines_of(names.odir + "p" + suffix);
+        const auto lines = read_lines(names.odir + "p" + suffix);
         ASSERT_EQ(lines.size(), size_t(n)) << suffix;
         for (const auto& line : lines) {
             std::istringstream fields(line);
@@ -348,8 +420,8 @@ TEST_F(RegressionStep, KeepLeavesSampleFilesInPlace) {
     EXPECT_TRUE(run());
     testing::internal::GetCapturedStdout();
     for (int j = 1; j <= 2; ++j) {
-        EXPECT_EQ(lines_of(path("_Fis", j)).size(), size_t(n));
-        EXPECT_EQ(lines_of(path("_Fst", j)).size(), size_t(n));
+        EXPECT_EQ(read_lines(path("_Fis", j)).size(), size_t(n));
+        EXPECT_EQ(read_lines(path("_Fst", j)).size(), size_t(n));
     }
 }
 
@@ -360,7 +432,7 @@ TEST_F(RegressionStep, PosteriorFileThatCannotBeCreatedIsReported) {
     EXPECT_FALSE(run());
     testing::internal::GetCapturedStdout();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("p_regression.txt"), std::string::npos);
-    EXPECT_EQ(lines_of(names.odir + "p_no_regression.txt").size(), size_t(n));
+    EXPECT_EQ(read_lines(names.odir + "p_no_regression.txt").size(), size_t(n));
 }
 
 using RegressionStepDeathTest = RegressionStep;
@@ -389,7 +461,7 @@ TEST_F(RegressionStepDeathTest, ValueThatIsNotFiniteNamesFilePopulationAndParame
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
                 "Input file \"in.txt\": the regression of Fis for population 2 failed or gave "
                 "values that are not finite");
-    EXPECT_TRUE(lines_of(names.odir + "p_regression.txt").empty());
+    EXPECT_TRUE(read_lines(names.odir + "p_regression.txt").empty());
 }
 
 TEST(RegressionGslErrorHandlerDeathTest, PrintsTheReasonAndEndsWithStatusOne) {

@@ -1,6 +1,7 @@
 // One simulated replicate: draw order, the ascertainment filters, the kept
-// loci that mirror the observed individuals, statistics and distances, and
-// the order statistics that replace a full sort.
+// loci that mirror the observed individuals, statistics and distances, the
+// per-locus Fst value that observed and simulated data share, and the order
+// statistics that replace a full sort.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +12,11 @@
 #include <random>
 #include <vector>
 
+#include "locus_fst.h"
 #include "mtrand.h"
 #include "order_statistics.h"
 #include "quantiles.h"
+#include "reader.h"
 #include "replicate.h"
 
 namespace {
@@ -347,4 +350,54 @@ TEST(Replicate, OrderStatisticsMatchAFullSort) {
             ASSERT_EQ(got, want) << "n " << n << " K " << K;
         }
     }
+}
+
+TEST(LocusFst, RelativeDeviationFromThePooledProportion) {
+    struct Case {
+        int32_t bands, scored;  // summed over the populations
+        double own;             // the population's band proportion
+        double fst;
+    };
+    const Case cases[] = {
+        {0, 40, 0.0, 0.0},       // no band anywhere: 0, not 0 / 0
+        {10, 40, 0.25, 0.0},     // the population is the pool
+        {10, 40, 0.5, 1.0},      // twice the pooled proportion
+        {10, 40, 0.0, -1.0},     // no band in this population
+        {40, 40, 1.0, 0.0},      // every individual shows the band
+        {1, 4, 1.0, 3.0},
+        {3, 8, 0.125, (0.125 - 0.375) / 0.375},
+    };
+    for (const Case& c : cases) {
+        const double pooled = pooled_band_proportion(c.bands, c.scored);
+        EXPECT_EQ(pooled, c.bands == 0 ? 0.0 : double(c.bands) / double(c.scored));
+        EXPECT_EQ(locus_fst(c.own, pooled), c.fst) << c.bands << " of " << c.scored << ", own " << c.own;
+    }
+    EXPECT_EQ(pooled_band_proportion(0, 0), 0.0);
+}
+
+// The observed and the simulated statistics follow one rule: the counts of
+// a replicate's kept loci, read as observed data, give the replicate's own
+// statistics, bit for bit. Few individuals and no filter, so that loci
+// without any band (pooled proportion 0) are among them.
+TEST(LocusFst, ObservedStatisticsOfSimulatedCountsAreTheSimulatedOnes) {
+    const ObservedData obs = make_observed(60, 3, [](int j, int i) { return 1 + (i + j) % 3; });
+    const RunSettings settings = small_settings(5, 7, 0, 0);
+    ReplicateState sim(obs.J);
+    MTRand rng;
+    rng.seed(31U);
+    int without_band = 0;
+    for (int r = 0; r < 20; ++r) {
+        simulate_replicate(rng, sim, obs, settings);
+        ObservedData simulated = obs;
+        for (int k = 0; k < obs.I; ++k) {
+            for (int j = 0; j < obs.J; ++j) simulated.at(j, k).nb_band = sim.sim(j, sim.kept_locus[k]).nb_band;
+            without_band += sim.nb_band_total[sim.kept_locus[k]] == 0;
+        }
+        compute_observed_stats(simulated, settings);
+        for (int c = 0; c < obs.J * settings.nb_class_fst; ++c)
+            ASSERT_EQ(simulated.target_fst[c], sim.stat_fst[c]) << "replicate " << r << ", statistic " << c;
+        for (int c = 0; c < obs.J * settings.nb_class_fis; ++c)
+            ASSERT_EQ(simulated.target_fis[c], sim.stat_fis[c]) << "replicate " << r << ", statistic " << c;
+    }
+    EXPECT_GT(without_band, 0);
 }

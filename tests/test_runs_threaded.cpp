@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <new>
@@ -16,25 +15,16 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "counts.h"
 #include "runs.h"
 #include "runs_fixture.h"
 #include "sanitizer.h"
+#include "test_support.h"
 
 using runs_fixture::tiny_data;
 using runs_fixture::tiny_settings;
 
 namespace {
-
-std::string fresh_dir(const std::string& name) {
-    // The process id keeps two builds running these tests apart.
-    const std::string dir = testing::TempDir() + "zorvi_runs_" + std::to_string(::getpid()) + "_" + name + "/";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 // The percentages of one progress line: " 1% 2% ..." up to the first line end.
 std::vector<int> percentages(const std::string& text) {
@@ -93,8 +83,9 @@ TEST(RunsThreaded, SampleFilesHoldExactlyNbFinalLines) {
             SCOPED_TRACE("workers " + std::to_string(nb_procs) + ", populations " + std::to_string(J));
             const RunSettings settings = tiny_settings(nb_procs);
             const ObservedData obs = tiny_data(15, J, settings);
+            const test_support::TempDir dir("zorvi_runs_whole");
             OutputNames names;
-            names.odir = fresh_dir("whole");
+            names.odir = dir.prefix();
             names.file_prefix = "tiny";
             testing::internal::CaptureStdout();
             const AbcThresholds thresholds = run_abc(settings, obs, names);
@@ -162,8 +153,9 @@ TEST(RunsThreaded, BusySampleFilesBlockAWorkerAtItsTwentySecondAttempt) {
     RunSettings settings = tiny_settings(1);
     settings.nb_final = 200;
     const ObservedData obs = tiny_data(10, 2, settings);
+    const test_support::TempDir dir("zorvi_runs_busy");
     OutputNames names;
-    names.odir = fresh_dir("busy");
+    names.odir = dir.prefix();
     names.file_prefix = "busy";
     const long long nb_pilot = 19;
     allocate_run_objects(settings, obs.J, nb_pilot);

@@ -7,11 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace {
 
@@ -133,23 +134,14 @@ TEST(SummariesStatisticsFile, DefaultHeader) {
 class SummariesStatisticsStep : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zorvi_summaries_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        names.odir = dir + "/";
+        names.odir = dir.prefix();
         settings.stats_given = true;
         settings.stats_prefix = "stats.txt";
         settings.nb_final = 10;
         settings.hpdi_pc = 0.8f;
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string contents() const {
-        std::ifstream in(names.odir + settings.stats_prefix);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    std::string dir;
+    std::string contents() const { return test_support::read_file(names.odir + settings.stats_prefix); }
+    const test_support::TempDir dir{"zorvi_summaries"};
     OutputNames names;
     RunSettings settings;
 };

@@ -31,6 +31,8 @@
 #include <ostream>
 #include <set>
 
+#include "test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -84,14 +86,11 @@ protected:
     {
         ASSERT_TRUE(display_->Started()) << "Xvfb did not start";
         previous_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "zorvidesk-form-XXXXXX").string();
-        dir_ = mkdtemp(&pattern[0]);
         fs::current_path(dir_);
     }
     void TearDown() override
     {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
+        if (!previous_.empty()) fs::current_path(previous_);
     }
     void CopyHelp() { fs::copy_file(ZORVI_HELP_FILE, dir_ / "help.rtf"); }
     void WriteHelp(const std::string& content)
@@ -107,7 +106,8 @@ protected:
 
     static std::unique_ptr<VirtualDisplay> display_;
     fs::path previous_;
-    fs::path dir_;
+    const test_support::TempDir tmp_{"zorvidesk-form"};
+    const fs::path dir_ = tmp_.path();
 };
 
 std::unique_ptr<VirtualDisplay> Form::display_;

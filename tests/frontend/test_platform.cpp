@@ -21,31 +21,24 @@
 #include <sstream>
 #include <thread>
 
+#include "test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 // A fresh directory, removed with everything in it at the end of the test.
-class TempDir {
+class TempDir : public test_support::TempDir {
 public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "zorvidesk-test-XXXXXX").string();
-        path_ = mkdtemp(&pattern[0]);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
+    TempDir() : test_support::TempDir("zorvidesk-test") {}
     fs::path Write(const std::string& name, const std::string& content, bool executable = false) const
     {
-        const fs::path file = path_ / name;
+        const fs::path file = path() / name;
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << content;
         if (executable) fs::permissions(file, fs::perms::owner_all);
         return file;
     }
-
-private:
-    fs::path path_;
 };
 
 std::vector<std::string> Texts(const std::vector<SplitArgument>& arguments)
@@ -53,14 +46,6 @@ std::vector<std::string> Texts(const std::vector<SplitArgument>& arguments)
     std::vector<std::string> texts;
     for (const SplitArgument& a : arguments) texts.push_back(a.text);
     return texts;
-}
-
-std::string ReadFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 }  // namespace
@@ -190,7 +175,7 @@ protected:
     {
         for (int i = 0; i < 200 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return ReadFile(file);
+        return test_support::read_file(file);
     }
     TempDir dir_;
     fs::path previous_;

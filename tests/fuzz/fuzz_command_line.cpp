@@ -1,6 +1,7 @@
-// Fuzz target: an argument vector through the engine's command-line
-// declarations, the parse, the start-up queries, the settings copy and the
-// settings checks, and then, with settings that pass them, one replicate
+// Fuzz target: an argument vector through the engine's start-up (the
+// command-line declarations, the parse, the settings copy and checks, the
+// output names and the check that no output replaces an input), the same
+// function main calls, and then, with settings that pass it, one replicate
 // simulated on a tiny fixed input, so that the arithmetic the settings reach
 // in the simulation is fuzzed too. The input is split at zero bytes into the
 // arguments after the program name.
@@ -14,7 +15,6 @@
 #include "command_line.h"
 #include "mtrand.h"
 #include "observed.h"
-#include "output_names.h"
 #include "reader.h"
 #include "replicate.h"
 #include "settings.h"
@@ -70,26 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
 
     AnyOption opt;
-    declare_command_line(opt);
-    opt.processCommandArgs(static_cast<int>(words.size()), argv.data());
-
-    // The start-up path of the engine, without the printing and the exits.
-    if (!opt.hasOptions() || opt.getArgc() == 0) return 0;
-    if (opt.getValue("s") == nullptr && opt.getFlag("convert")) return 0;
-    (void)opt.getFlag("help");
-    RunSettings settings;
-    apply_options(opt, settings);
-    if (!check_settings(settings).empty()) return 0;
-
-    // The per-file names.
-    for (int k = 0; k < opt.getArgc(); ++k) {
-        const std::string file_name = opt.getArgv(k);
-        const char* prefix = opt.getValue("o");
-        const std::string file_prefix = prefix ? std::string(prefix) : derive_prefix(file_name);
-        const char* odir = opt.getValue("od");
-        (void)file_prefix;
-        (void)odir;
-    }
-    simulate_one_replicate(settings);
+    const StartUp start = start_up(opt, static_cast<int>(words.size()), argv.data());
+    if (start.usage_only || !start.convert_refusal.empty() || !start.refusal.empty()) return 0;
+    simulate_one_replicate(start.settings);
     return 0;
 }

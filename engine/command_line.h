@@ -17,9 +17,11 @@ void declare_command_line(AnyOption& opt);
 int option_int(const char* text);
 double option_real(const char* text);
 
-// Copies the given options over the defaults in `settings`.
+// Copies the given options over the defaults in `settings`, and keeps the
+// numeric ones as typed (settings.typed).
 void apply_options(AnyOption& opt, RunSettings& settings);
 
 // The reason a setting is refused before any file is read (empty when all
-// settings can be run).
+// settings can be run). It names each option's value as typed, between
+// quotation marks (`-nprocs "abc"`), or the default of one not given.
 std::string check_settings(const RunSettings& settings);

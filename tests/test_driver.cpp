@@ -154,8 +154,8 @@ TEST_F(DriverTest, RefusalsEndWithStatusOneBeforeAnyOutput) {
         std::string err;
         std::vector<std::string> files_after;
     } cases[] = {
-        {"-nprocs 0 alleles.txt", "-nprocs 0: at least one worker thread is needed\n", {}},
-        {"-ar 1.5 alleles.txt", "-ar 1.5: the acceptance ratio must lie strictly between 0 and 1\n", {}},
+        {"-nprocs 0 alleles.txt", "-nprocs \"0\": at least one worker thread is needed\n", {}},
+        {"-ar 1.5 alleles.txt", "-ar \"1.5\": the acceptance ratio must lie strictly between 0 and 1\n", {}},
         {"mismatch.txt", "Could not find allele count for population 2 at locus 1\n", {"mismatch_check-input.txt"}},
         {quick + "bad.txt",
          "Input file \"bad.txt\": population 1, locus 1: band count 9 is outside 0..5\n",

@@ -183,17 +183,17 @@ const std::vector<Row> rows = {
 
     // Output places that cannot be written.
     {"OutputDirectoryMissing", {{"f.txt", example}}, quick + "-od missing/ f.txt", 1, "",
-     "Could not create the check file \"missing/f_check-input.txt\"\n", {}},
+     "Could not create the check file \"missing/f_check-input.txt\": No such file or directory\n", {}},
     {"OutputDirectoryUnderARegularFile", {{"f.txt", example}, {"plain", "x"}}, quick + "-od plain/ f.txt", 1, "",
-     "Could not create the check file \"plain/f_check-input.txt\"\n", {}},
+     "Could not create the check file \"plain/f_check-input.txt\": Not a directory\n", {}},
     {"PrefixIntoMissingDirectory", {{"f.txt", example}}, quick + "-o nodir/run f.txt", 1, "",
-     "Could not create the check file \"nodir/run_check-input.txt\"\n", {}},
+     "Could not create the check file \"nodir/run_check-input.txt\": No such file or directory\n", {}},
     {"SampleFileBlocked", {{"f.txt", example}, {"f_Fis1.txt", DIRECTORY}}, quick + "f.txt", 1, "",
-     "Could not create the sample file \"f_Fis1.txt\"\n", check_only},
+     "Could not create the sample file \"f_Fis1.txt\": Is a directory\n", check_only},
     {"PosteriorFileBlocked", {{"f.txt", example}, {"f_regression.txt", DIRECTORY}}, quick + "f.txt", 1,
-     "..." + job_end, "Could not create file f_regression.txt\n", {"f_check-input.txt", "f_no_regression.txt"}},
+     "..." + job_end, "Could not create file f_regression.txt: Is a directory\n", {"f_check-input.txt", "f_no_regression.txt"}},
     {"StatisticsFileUnderARegularFile", {{"f.txt", example}, {"plain", "x"}}, quick + "-s plain/stats.txt f.txt", 1,
-     "..." + job_end, "Could not create file plain/stats.txt\n", run_outputs},
+     "..." + job_end, "Could not create file plain/stats.txt: Not a directory\n", run_outputs},
 
     // Output files whose writes fail: each is reported with the system's
     // reason; the check and sample files end the run, the others are reported

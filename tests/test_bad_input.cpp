@@ -43,6 +43,10 @@ const std::string quick = "-n 30 -ar 0.5 -nfis 3 -nfst 3 ";
 const std::string job_end = "done!\n\nJob made in N seconds\n";
 const std::vector<std::string> run_outputs = {"f_check-input.txt", "f_no_regression.txt", "f_regression.txt"};
 const std::vector<std::string> check_only = {"f_check-input.txt"};
+const std::vector<std::string> samples = {"f_Fis1.txt", "f_Fis2.txt", "f_Fst1.txt", "f_Fst2.txt"};
+const std::string samples_kept =
+    "Input file \"f.txt\": a posterior file could not be written, so the sample files f_Fis1.txt to f_Fst2.txt are "
+    "kept\n";
 
 struct Row {
     std::string name;
@@ -52,6 +56,7 @@ struct Row {
     std::string out;  // the whole standard output; "..." in front: only its end
     std::string err;  // the whole standard error
     std::vector<std::string> outputs;  // every file the run leaves, sorted
+    long most_lines = -1;              // when not negative: no file the run leaves holds more lines
 };
 
 std::string refused(const std::string& reason) { return "Input file \"f.txt\": " + reason + "\n"; }
@@ -191,7 +196,8 @@ const std::vector<Row> rows = {
     {"SampleFileBlocked", {{"f.txt", example}, {"f_Fis1.txt", DIRECTORY}}, quick + "f.txt", 1, "",
      "Could not create the sample file \"f_Fis1.txt\": Is a directory\n", check_only},
     {"PosteriorFileBlocked", {{"f.txt", example}, {"f_regression.txt", DIRECTORY}}, quick + "f.txt", 1,
-     "..." + job_end, "Could not create file f_regression.txt: Is a directory\n", {"f_check-input.txt", "f_no_regression.txt"}},
+     "..." + job_end, "Could not create file f_regression.txt: Is a directory\n" + samples_kept,
+     joined(samples, {"f_check-input.txt", "f_no_regression.txt"})},
     {"StatisticsFileUnderARegularFile", {{"f.txt", example}, {"plain", "x"}}, quick + "-s plain/stats.txt f.txt", 1,
      "..." + job_end, "Could not create file plain/stats.txt: Not a directory\n", run_outputs},
 
@@ -203,12 +209,33 @@ const std::vector<Row> rows = {
     {"SampleFileWriteFails", {{"f.txt", example}, {"f_Fst1.txt", DEV_FULL}}, quick + "f.txt", 1, "... 100%",
      "Could not write the sample file \"f_Fst1.txt\": No space left on device\n",
      {"f_Fis1.txt", "f_Fis2.txt", "f_Fst2.txt", "f_check-input.txt"}},
+    // A sample file is tested at every write that reaches it: a full disk
+    // stops a long main run at once. Its other sample files hold a few
+    // hundred of the million lines that a whole run writes to each.
+    {"SampleFileWriteFailsEarlyInALongRun", {{"f.txt", example}, {"f_Fst1.txt", DEV_FULL}},
+     "-n 1000000 -ar 0.5 -nfis 3 -nfst 3 f.txt", 1, "... minutes...\n",
+     "Could not write the sample file \"f_Fst1.txt\": No space left on device\n",
+     {"f_Fis1.txt", "f_Fis2.txt", "f_Fst2.txt", "f_check-input.txt"}, 10000},
+    // Without both posterior files the sample files are kept.
     {"RegressionFileWriteFails", {{"f.txt", example}, {"f_regression.txt", DEV_FULL}}, quick + "f.txt", 1,
-     "..." + job_end, "Could not write file f_regression.txt: No space left on device\n",
-     {"f_check-input.txt", "f_no_regression.txt"}},
+     "..." + job_end, "Could not write file f_regression.txt: No space left on device\n" + samples_kept,
+     joined(samples, {"f_check-input.txt", "f_no_regression.txt"})},
     {"NoRegressionFileWriteFails", {{"f.txt", example}, {"f_no_regression.txt", DEV_FULL}}, quick + "f.txt", 1,
-     "..." + job_end, "Could not write file f_no_regression.txt: No space left on device\n",
-     {"f_check-input.txt", "f_regression.txt"}},
+     "..." + job_end, "Could not write file f_no_regression.txt: No space left on device\n" + samples_kept,
+     joined(samples, {"f_check-input.txt", "f_regression.txt"})},
+    {"BothPosteriorFilesWriteFail",
+     {{"f.txt", example}, {"f_regression.txt", DEV_FULL}, {"f_no_regression.txt", DEV_FULL}}, quick + "f.txt", 1,
+     "..." + job_end,
+     "Could not write file f_regression.txt: No space left on device\n"
+     "Could not write file f_no_regression.txt: No space left on device\n" +
+         samples_kept,
+     joined(samples, {"f_check-input.txt"})},
+    {"BothPosteriorFilesWriteFailWithKeep",
+     {{"f.txt", example}, {"f_regression.txt", DEV_FULL}, {"f_no_regression.txt", DEV_FULL}},
+     quick + "-keep f.txt", 1, "..." + job_end,
+     "Could not write file f_regression.txt: No space left on device\n"
+     "Could not write file f_no_regression.txt: No space left on device\n",
+     joined(samples, {"f_check-input.txt"})},
     {"StatisticsFileWriteFails", {{"f.txt", example}, {"stats.txt", DEV_FULL}}, quick + "-s stats.txt f.txt", 1,
      "..." + job_end, "Could not write file stats.txt: No space left on device\n", run_outputs},
     {"CodominantFileWriteFails", {{"f.txt", example}, {"f_codominant.txt", DEV_FULL}},
@@ -299,6 +326,11 @@ TEST_P(BadInput, EndsWithItsMessageStatusAndFiles) {
         EXPECT_EQ(o.out, row.out);
     }
     EXPECT_EQ(left_files(dir, row), row.outputs);
+    if (row.most_lines >= 0)
+        for (const std::string& name : left_files(dir, row)) {
+            const std::string text = slurp(dir / name);
+            EXPECT_LE(std::count(text.begin(), text.end(), '\n'), row.most_lines) << name;
+        }
     for (const auto& [name, content] : row.files) {
         if (content != DIRECTORY && content != DEV_FULL) {
             EXPECT_EQ(slurp(dir / name), content) << name << " was changed or removed";

@@ -192,6 +192,37 @@ TEST(RunsThreaded, BusySampleFilesBlockAWorkerAtItsTwentySecondAttempt) {
     }
 }
 
+// A sample file whose writes fail (a full disk) stops the main run at the
+// write that meets it: the workers end after a few hundred of the ten
+// million replicates that the run would make, and the closing reports the
+// file and the system's reason.
+TEST(RunsThreadedDeathTest, FailedSampleWriteStopsTheMainRunAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RunSettings settings = tiny_settings(4);
+    settings.nb_final = 1000000;
+    const ObservedData obs = tiny_data(10, 2, settings);
+    OutputNames names;
+    names.odir = fresh_dir("full");
+    names.file_prefix = "full";
+    std::filesystem::create_symlink("/dev/full", names.odir + "full_Fst1.txt");
+    const long long nb_pilot = 19;
+    allocate_run_objects(settings, obs.J, nb_pilot);
+    open_sample_files(names, obs.J);
+    testing::internal::CaptureStdout();
+    pilot_run(settings, obs, nb_pilot);
+    for (auto* dists : {&v_dist_fis, &v_dist_fst})
+        for (auto& row : *dists) row.assign(nb_pilot, 1e300);  // thresholds that accept everything
+    compute_thresholds(settings, obs.J, nb_pilot, 0, 0);
+    main_run(settings, obs);
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(write_failed.load());
+    EXPECT_LT(rep.load(), 100000) << "replicates made after the write failed";
+    EXPECT_LT(nb_fst[0].load(), 100000);
+    EXPECT_EXIT(close_sample_files(names), testing::ExitedWithCode(1),
+                "^Could not write the sample file \".*/full_Fst1.txt\": No space left on device\n$");
+}
+
 // One worker and at least 100 tickets: every percentage once, in order.
 TEST(RunsThreaded, OneWorkerPrintsEveryPilotPercentage) {
     const RunSettings settings = tiny_settings(1, 0.01);

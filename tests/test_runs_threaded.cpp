@@ -48,6 +48,19 @@ std::vector<int> percentages(const std::string& text) {
     return values;
 }
 
+// Opens the sample files, runs a pilot run of 19 replicates and sets
+// thresholds that accept every main-run replicate, so that each one reaches
+// the flush attempt.
+void prepare_main_run_accepting_all(const RunSettings& settings, const ObservedData& obs, const OutputNames& names) {
+    const long long nb_pilot = 19;
+    allocate_run_objects(settings, obs.J, nb_pilot);
+    open_sample_files(names, obs.J);
+    pilot_run(settings, obs, nb_pilot);
+    for (auto* dists : {&v_dist_fis, &v_dist_fst})
+        for (auto& row : *dists) row.assign(nb_pilot, 1e300);
+    compute_thresholds(settings, obs.J, nb_pilot, 0, 0);
+}
+
 void expect_rising(const std::vector<int>& values) {
     for (size_t i = 1; i < values.size(); ++i) EXPECT_LT(values[i - 1], values[i]);
 }
@@ -165,14 +178,8 @@ TEST(RunsThreaded, BusySampleFilesBlockAWorkerAtItsTwentySecondAttempt) {
     OutputNames names;
     names.odir = fresh_dir("busy");
     names.file_prefix = "busy";
-    const long long nb_pilot = 19;
-    allocate_run_objects(settings, obs.J, nb_pilot);
-    open_sample_files(names, obs.J);
     testing::internal::CaptureStdout();
-    pilot_run(settings, obs, nb_pilot);
-    for (auto* dists : {&v_dist_fis, &v_dist_fst})
-        for (auto& row : *dists) row.assign(nb_pilot, 1e300);  // thresholds that accept everything
-    compute_thresholds(settings, obs.J, nb_pilot, 0, 0);
+    prepare_main_run_accepting_all(settings, obs, names);
 
     pthread_mutex_lock(&mutex_outfile);
     std::thread driver([&] { main_run(settings, obs); });
@@ -205,14 +212,8 @@ TEST(RunsThreadedDeathTest, FailedSampleWriteStopsTheMainRunAtOnce) {
     names.odir = fresh_dir("full");
     names.file_prefix = "full";
     std::filesystem::create_symlink("/dev/full", names.odir + "full_Fst1.txt");
-    const long long nb_pilot = 19;
-    allocate_run_objects(settings, obs.J, nb_pilot);
-    open_sample_files(names, obs.J);
     testing::internal::CaptureStdout();
-    pilot_run(settings, obs, nb_pilot);
-    for (auto* dists : {&v_dist_fis, &v_dist_fst})
-        for (auto& row : *dists) row.assign(nb_pilot, 1e300);  // thresholds that accept everything
-    compute_thresholds(settings, obs.J, nb_pilot, 0, 0);
+    prepare_main_run_accepting_all(settings, obs, names);
     main_run(settings, obs);
     testing::internal::GetCapturedStdout();
 

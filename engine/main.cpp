@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < opt.getArgc(); ++k) runs.push_back(names_for(opt, k));
     const std::string overwrite = check_inputs_spared(runs, settings);
     if (!overwrite.empty()) fail(overwrite);
+    const std::string clash = check_outputs_distinct(runs, settings);
+    if (!clash.empty()) fail(clash);
 
     install_gsl_error_handler();
     ObservedData obs;

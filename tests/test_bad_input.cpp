@@ -38,6 +38,11 @@ const std::string DIRECTORY = "<directory>";
 // A file whose content is this marker is made a symbolic link to /dev/full,
 // which opens for writing but refuses every write as a full disk does.
 const std::string DEV_FULL = "<dev/full>";
+// A file whose content begins with this marker is made a symbolic link to
+// the name that follows it.
+const std::string LINK = "<link>";
+const std::string link_to(const std::string& target) { return LINK + target; }
+bool is_link(const std::string& content) { return content.rfind(LINK, 0) == 0; }
 
 const std::string quick = "-n 30 -ar 0.5 -nfis 3 -nfst 3 ";
 const std::string job_end = "done!\n\nJob made in N seconds\n";
@@ -260,6 +265,55 @@ const std::vector<Row> rows = {
     {"CodominantFileIsTheInput", {{"f_codominant.txt", example}}, quick + "-o f -s s.txt -convert f_codominant.txt", 1,
      "", "Input file \"f_codominant.txt\" would be replaced by the output file \"f_codominant.txt\"\n", {}},
 
+    // Two outputs of one command line that would be one file, by any
+    // spelling, the output directory included, or by a link: refused before
+    // anything is written.
+    {"StatisticsFileIsTheRegressionFile", {{"f.txt", example}}, quick + "-s f_regression.txt f.txt", 1, "",
+     refused("the statistics file \"f_regression.txt\" is the same file as its output file \"f_regression.txt\""), {}},
+    {"StatisticsFileIsTheNoRegressionFile", {{"f.txt", example}}, quick + "-s ./f_no_regression.txt f.txt", 1, "",
+     refused("the statistics file \"./f_no_regression.txt\" is the same file as its output file "
+             "\"f_no_regression.txt\""),
+     {}},
+    {"StatisticsFileIsTheCheckFile", {{"f.txt", example}, {"d", DIRECTORY}}, quick + "-s d/../f_check-input.txt f.txt",
+     1, "",
+     refused("the statistics file \"d/../f_check-input.txt\" is the same file as its output file "
+             "\"f_check-input.txt\""),
+     {}},
+    {"StatisticsFileIsAKeptSampleFile", {{"f.txt", example}}, quick + "-keep -s f_Fis1.txt f.txt", 1, "",
+     refused("the statistics file \"f_Fis1.txt\" is the same file as its output file \"f_Fis1.txt\""), {}},
+    {"StatisticsFileIsTheCodominantFile", {{"f.txt", example}}, quick + "-convert -s f_codominant.txt f.txt", 1, "",
+     refused("the statistics file \"f_codominant.txt\" is the same file as its output file \"f_codominant.txt\""),
+     {}},
+    {"StatisticsFileIsAnOutputOfALaterInput", {{"f.txt", example}, {"g.txt", example}},
+     quick + "-s g_regression.txt f.txt g.txt", 1, "",
+     "Input file \"g.txt\": the statistics file \"g_regression.txt\" is the same file as its output file "
+     "\"g_regression.txt\"\n",
+     {}},
+    {"StatisticsFileInTheOutputDirectory", {{"f.txt", example}, {"d", DIRECTORY}},
+     quick + "-od d/ -s ../d/f_regression.txt f.txt", 1, "",
+     refused("the statistics file \"d/../d/f_regression.txt\" is the same file as its output file "
+             "\"d/f_regression.txt\""),
+     {}},
+    {"StatisticsFileLinkedToAnEarlierOutput",
+     {{"f.txt", example}, {"f_regression.txt", "earlier results\n"}, {"s.txt", link_to("f_regression.txt")}},
+     quick + "-s s.txt f.txt", 1, "",
+     refused("the statistics file \"s.txt\" is the same file as its output file \"f_regression.txt\""), {}},
+    {"TwoOutputsOfOneInputLinked",
+     {{"f.txt", example}, {"f_regression.txt", "earlier results\n"}, {"f_no_regression.txt", link_to("f_regression.txt")}},
+     quick + "f.txt", 1, "",
+     refused("its output files \"f_regression.txt\" and \"f_no_regression.txt\" are the same file"), {}},
+    // Outputs that share names but are no clash: input files of one prefix
+    // (each run replaces the files of the one before), or of one name in two
+    // directories, and the statistics file that every input file writes.
+    {"InputFilesShareOnePrefix", {{"f.txt", example}, {"g.txt", example}}, quick + "-o out -s st.txt f.txt g.txt", 0,
+     "..." + job_end, "", {"out_check-input.txt", "out_no_regression.txt", "out_regression.txt", "st.txt"}},
+    {"InputFilesOfOneNameInTwoDirectories", {{"d1/f.txt", example}, {"d2/f.txt", example}},
+     quick + "-s st.txt -convert d1/f.txt ./d2/../d2/f.txt", 0, "..." + job_end, "",
+     joined(run_outputs, {"f_codominant.txt", "st.txt"})},
+    {"OutputsOnOneDevice",
+     {{"f.txt", example}, {"f_regression.txt", link_to("/dev/null")}, {"f_no_regression.txt", link_to("/dev/null")}},
+     quick + "-s /dev/null f.txt", 0, "..." + job_end, "", check_only},
+
     // A bad file after a good one: the good one's outputs stay, the bad one
     // gets its check file only.
     {"SecondFileBlockShorter", {{"f.txt", example}, {"g.txt", short_block}}, quick + "f.txt g.txt", 1, "..." + job_end,
@@ -277,13 +331,17 @@ const std::vector<Row> rows = {
      "..." + job_end + "Could not open file adir\n", "", run_outputs},
 };
 
-// Every file and directory below `dir`, relative to it, but the row's own.
+// Every file and directory below `dir`, relative to it, but the row's own
+// (with what they hold, and the directories that hold them).
 std::vector<std::string> left_files(const fs::path& dir, const Row& row) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         const std::string name = entry.path().lexically_relative(dir).string();  // symbolic links as they stand
         const bool own = std::any_of(row.files.begin(), row.files.end(),
-                                     [&](const auto& f) { return name == f.first || name.rfind(f.first + "/", 0) == 0; });
+                                     [&](const auto& f) {
+                                         return name == f.first || name.rfind(f.first + "/", 0) == 0 ||
+                                                f.first.rfind(name + "/", 0) == 0;
+                                     });
         if (!own) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -297,10 +355,13 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         for (const auto& [name, content] : GetParam().files) {
+            fs::create_directories((dir / name).parent_path());
             if (content == DIRECTORY)
                 fs::create_directory(dir / name);
             else if (content == DEV_FULL)
                 fs::create_symlink("/dev/full", dir / name);
+            else if (is_link(content))
+                fs::create_symlink(content.substr(LINK.size()), dir / name);
             else
                 std::ofstream(dir / name, std::ios::binary) << content;
         }
@@ -332,7 +393,7 @@ TEST_P(BadInput, EndsWithItsMessageStatusAndFiles) {
             EXPECT_LE(std::count(text.begin(), text.end(), '\n'), row.most_lines) << name;
         }
     for (const auto& [name, content] : row.files) {
-        if (content != DIRECTORY && content != DEV_FULL) {
+        if (content != DIRECTORY && content != DEV_FULL && !is_link(content)) {
             EXPECT_EQ(slurp(dir / name), content) << name << " was changed or removed";
         }
     }

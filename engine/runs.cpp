@@ -24,6 +24,7 @@ bool pilot = true;
 std::atomic<bool> finished{false};
 std::atomic<bool> out_of_memory{false};
 std::atomic<bool> write_failed{false};
+FailedWrite failed_write;
 int32_t last_printf = 0;
 
 std::vector<std::vector<double>> v_dist_fis, v_dist_fst;
@@ -46,17 +47,6 @@ const ObservedData* run_data = nullptr;
 
 // A worker blocks on the sample files after this many failed attempts in a row.
 constexpr int MAX_PENDING_FLUSH = 20;
-
-// The first write to a sample file that failed in the current run: the
-// file and the system's reason. Set under mutex_outfile by the worker that
-// met it, together with write_failed; read by the driver once every worker
-// has ended.
-struct FailedWrite {
-    const char* kind = "_Fis";  // "_Fis" or "_Fst"
-    int population = 0;         // counted from 0
-    int reason = 0;             // errno value, 0 when none is known
-};
-FailedWrite failed_write;
 
 // What one worker owns for its whole life.
 struct Worker {

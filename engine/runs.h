@@ -56,6 +56,14 @@ void close_sample_files(const OutputNames& names);
 // close_sample_files reports it.
 void* start(void*);
 
+// The first write to a sample file that failed in the current run: the file
+// and the system's reason.
+struct FailedWrite {
+    const char* kind = "_Fis";  // "_Fis" or "_Fst"
+    int population = 0;         // counted from 0
+    int reason = 0;             // errno value, 0 when none is known
+};
+
 // --- run-wide state, shared by the driver and the workers ------------------
 // The driver writes it only while no worker runs. While workers run, rep, the
 // pilot slots, the counts and finished change only under mutex_counter;
@@ -68,6 +76,7 @@ extern bool pilot;                  // the pilot run is under way
 extern std::atomic<bool> finished;  // every count has reached nb_final
 extern std::atomic<bool> out_of_memory;  // a worker could not allocate: the run stops
 extern std::atomic<bool> write_failed;   // a write to a sample file failed: the run stops
+extern FailedWrite failed_write;         // set with write_failed, under mutex_outfile
 extern int32_t last_printf;         // last progress percentage printed
 
 extern std::vector<std::vector<double>> v_dist_fis, v_dist_fst;  // pilot squared distances, per population

@@ -19,11 +19,13 @@ void declare_command_line(AnyOption& opt);
 int option_int(const char* text);
 double option_real(const char* text);
 
-// Copies the given options over the defaults in `settings`.
+// Copies the given options over the defaults in `settings`, and keeps the
+// numeric ones as typed (settings.typed).
 void apply_options(AnyOption& opt, RunSettings& settings);
 
 // The reason a setting is refused before any file is read (empty when all
-// settings can be run).
+// settings can be run). It names each option's value as typed, between
+// quotation marks (`-nprocs "abc"`), or the default of one not given.
 std::string check_settings(const RunSettings& settings);
 
 // What the engine's start-up makes of its arguments, in the order in which
@@ -33,7 +35,8 @@ struct StartUp {
     std::string convert_refusal;    // "convert" without "s": on standard output, status 1
     bool help = false;              // "help": the usage is printed, then the run goes on
     std::string refusal;            // a setting no run survives, or an input that an
-                                    // output would replace: on standard error, status 1
+                                    // output would replace, or two outputs that are one
+                                    // file: on standard error, status 1
     RunSettings settings;
     std::vector<OutputNames> runs;  // per input file, in order: its name and its outputs' names
 };

@@ -1,5 +1,6 @@
-// The check that no output of a run replaces or removes one of the run's own
-// input files, made before anything is written.
+// The checks that no output of a run replaces or removes one of the run's
+// own input files, and that no two of its outputs are one file, made before
+// anything is written.
 #pragma once
 
 #include <string>
@@ -14,3 +15,13 @@
 // the refusal naming the input file and the output that would replace it,
 // or the empty text when every input is safe.
 std::string check_inputs_spared(const std::vector<OutputNames>& runs, const RunSettings& settings);
+
+// The outputs of each input file must be distinct files: the statistics file
+// none of them, and no two of them one another. Names that exist as regular
+// files are compared as files (device and inode); names that do not exist
+// yet by their normalised absolute path ("./x", "d/../x" and "x" are one).
+// Several input files whose outputs share names (one "o" prefix) are no
+// clash: each run replaces the files of the one before, and the statistics
+// file is one output of them all. Returns the refusal naming the input file
+// and both outputs, or the empty text.
+std::string check_outputs_distinct(const std::vector<OutputNames>& runs, const RunSettings& settings);

@@ -8,14 +8,18 @@
 
 namespace {
 
-bool report(const std::string& message, const OutputKind& kind) {
+// The system's reason for errno value `reason`, after ": "; nothing when
+// there is none.
+std::string because(int reason) { return reason != 0 ? std::string(": ") + std::strerror(reason) : ""; }
+
+}  // namespace
+
+bool report_output_failure(const std::string& message, const OutputKind& kind) {
     if (kind.fatal) fail(message);
     std::cout.flush();
     std::cerr << message << std::endl;
     return false;
 }
-
-}  // namespace
 
 std::string output_label(const std::string& name, const OutputKind& kind) {
     if (kind.kind == nullptr) return "file " + name;
@@ -23,9 +27,15 @@ std::string output_label(const std::string& name, const OutputKind& kind) {
 }
 
 bool open_output(std::ofstream& out, const std::string& name, const OutputKind& kind, std::ios::openmode mode) {
+    errno = 0;
     out.open(name, mode);
     if (out.is_open()) return true;
-    return report("Could not create " + output_label(name, kind), kind);
+    return report_output_failure("Could not create " + output_label(name, kind) + because(errno), kind);
+}
+
+bool report_write_failure(const std::string& name, const OutputKind& kind, int reason) {
+    const std::string why = reason != 0 ? because(reason) : ": the data did not reach the file";
+    return report_output_failure("Could not write " + output_label(name, kind) + why, kind);
 }
 
 // A write that failed earlier leaves its bytes in the stream's buffer, and the
@@ -38,6 +48,5 @@ bool finish_output(std::ofstream& out, const std::string& name, const OutputKind
     out.close();
     if (reason == 0) reason = errno;
     if (!out.fail()) return true;
-    const std::string why = reason != 0 ? std::strerror(reason) : "the data did not reach the file";
-    return report("Could not write " + output_label(name, kind) + ": " + why, kind);
+    return report_write_failure(name, kind, reason);
 }

@@ -1,7 +1,8 @@
 // Opening and finishing the engine's output files, so that every file it
 // writes is checked the same way and its failures are reported in one
-// wording: "Could not create <file>" when it cannot be opened, "Could not
-// write <file>: <reason>" when a write, the flush or the close fails.
+// wording: "Could not create <file>: <reason>" when it cannot be opened,
+// "Could not write <file>: <reason>" when a write, the flush or the close
+// fails, the reason being the system's.
 #pragma once
 
 #include <fstream>
@@ -25,9 +26,17 @@ constexpr OutputKind SAMPLE_FILE{"sample", true};
 // How the reports name the output file `name` of the given kind.
 std::string output_label(const std::string& name, const OutputKind& kind);
 
+// Reports `message` as a failure of an output file of the given kind: on
+// standard error, returning false (a fatal kind ends the run instead).
+bool report_output_failure(const std::string& message, const OutputKind& kind);
+
+// Reports that a write to `name` failed, with the system's reason for errno
+// value `reason` (0 when none is known), as report_output_failure does.
+bool report_write_failure(const std::string& name, const OutputKind& kind, int reason);
+
 // Opens `out` on `name` for writing (truncated, or appended to with
-// std::ios::app). When it cannot be created: the report on standard error,
-// and false (a fatal kind ends the run instead).
+// std::ios::app). When it cannot be created: the report with the system's
+// reason on standard error, and false (a fatal kind ends the run instead).
 bool open_output(std::ofstream& out, const std::string& name, const OutputKind& kind,
                  std::ios::openmode mode = std::ios::out | std::ios::trunc);
 

@@ -22,13 +22,22 @@ std::string derive_prefix(const std::string& file_name) {
     return name.substr(slash + 1);
 }
 
-std::vector<std::string> run_output_names(const OutputNames& names, const RunSettings& settings) {
+std::string statistics_file_name(const OutputNames& names, const RunSettings& settings) {
+    return names.odir + settings.stats_prefix;
+}
+
+std::vector<std::string> prefixed_output_names(const OutputNames& names, const RunSettings& settings) {
     std::vector<std::string> outputs = {output_name(names, "_check-input.txt")};
     for (const char* kind : {"_Fis", "_Fst"})
         for (int j = 1; j <= MAX_POPS; ++j) outputs.push_back(sample_file_name(names, kind, j));
     outputs.push_back(output_name(names, "_regression.txt"));
     outputs.push_back(output_name(names, "_no_regression.txt"));
-    if (settings.stats_given) outputs.push_back(names.odir + settings.stats_prefix);
     if (settings.convert) outputs.push_back(output_name(names, "_codominant.txt"));
+    return outputs;
+}
+
+std::vector<std::string> run_output_names(const OutputNames& names, const RunSettings& settings) {
+    std::vector<std::string> outputs = prefixed_output_names(names, settings);
+    if (settings.stats_given) outputs.push_back(statistics_file_name(names, settings));
     return outputs;
 }

@@ -23,8 +23,16 @@ std::string sample_file_name(const OutputNames& names, const std::string& kind, 
 // The output prefix derived from an input file name when option "o" is not given.
 std::string derive_prefix(const std::string& file_name);
 
+// The statistics file: odir + the value of "s", the same name for every
+// input file.
+std::string statistics_file_name(const OutputNames& names, const RunSettings& settings);
+
 // Every name that the run of one input file could write or remove with these
-// settings: the check file, the sample files of any number of populations up
-// to MAX_POPS, the posterior files, the statistics file (with "s") and the
+// settings and that its prefix names: the check file, the sample files of any
+// number of populations up to MAX_POPS, the posterior files and the
 // codominant file (with "convert").
+std::vector<std::string> prefixed_output_names(const OutputNames& names, const RunSettings& settings);
+
+// Every name that the run of one input file could write or remove: the
+// prefixed names and the statistics file (with "s").
 std::vector<std::string> run_output_names(const OutputNames& names, const RunSettings& settings);

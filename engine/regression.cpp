@@ -202,6 +202,14 @@ void remove_sample_files(int J, const OutputNames& names) {
     for (int j = 1; j <= J; ++j) std::remove(sample_file_name(names, "_Fst", j).c_str());
 }
 
+// Without both posterior files the sample files are the only record of the
+// run's accepted values.
+void report_sample_files_kept(int J, const OutputNames& names) {
+    std::cerr << "Input file \"" << names.file_name << "\": a posterior file could not be written, so the sample files "
+              << sample_file_name(names, "_Fis", 1) << " to " << sample_file_name(names, "_Fst", J)
+              << " are kept" << std::endl;
+}
+
 }  // namespace
 
 void install_gsl_error_handler() { gsl_set_error_handler(&gsl_failure); }
@@ -277,8 +285,6 @@ bool regression_step(const RunSettings& settings, int J, const OutputNames& name
     regression_pass(J, n, settings.nb_class_fis, names, "_Fis", quantile_fis, out.fis_adjusted, out.fis_accepted);
     regression_pass(J, n, settings.nb_class_fst, names, "_Fst", quantile_fst, out.fst_adjusted, out.fst_accepted);
 
-    if (!settings.keep) remove_sample_files(J, names);
-
     if (regression_file.is_open()) {
         write_posterior_lines(regression_file, out.fis_adjusted, out.fst_adjusted, n);
         ok = finish_output(regression_file, regression_name, RESULT_FILE) && ok;
@@ -287,5 +293,9 @@ bool regression_step(const RunSettings& settings, int J, const OutputNames& name
         write_posterior_lines(no_regression_file, out.fis_accepted, out.fst_accepted, n);
         ok = finish_output(no_regression_file, no_regression_name, RESULT_FILE) && ok;
     }
+    // The sample files hold the accepted values too: they go only once both
+    // posterior files are whole.
+    if (!settings.keep && ok) remove_sample_files(J, names);
+    if (!settings.keep && !ok) report_sample_files_kept(J, names);
     return ok;
 }

@@ -74,10 +74,12 @@ void write_posterior_lines(std::ostream& out, const std::vector<std::vector<floa
                            const std::vector<std::vector<float>>& fst, int n);
 
 // The whole step for the current input file: console lines, the two
-// posterior files, the Fis pass, the Fst pass, removal of the sample files
-// unless settings.keep, and the posterior lines. Returns false when a
-// posterior file could not be created (reported on standard error; the rest
-// of the step is still done).
+// posterior files, the Fis pass, the Fst pass, the posterior lines, and,
+// unless settings.keep, removal of the sample files. Returns false when a
+// posterior file could not be created or written (reported on standard
+// error; the rest of the step is still done). The sample files are then
+// kept, with a message that says so, as the run's accepted values would
+// otherwise be lost.
 bool regression_step(const RunSettings& settings, int J, const OutputNames& names,
                      const std::vector<double>& quantile_fis,
                      const std::vector<double>& quantile_fst, PosteriorTables& out);

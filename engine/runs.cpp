@@ -1,6 +1,7 @@
 #include "runs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -22,6 +23,8 @@ std::atomic<int32_t> rep{0};
 bool pilot = true;
 std::atomic<bool> finished{false};
 std::atomic<bool> out_of_memory{false};
+std::atomic<bool> write_failed{false};
+FailedWrite failed_write;
 int32_t last_printf = 0;
 
 std::vector<std::vector<double>> v_dist_fis, v_dist_fst;
@@ -113,10 +116,22 @@ void append_accepted_lines(Worker& w, const RunSettings& settings, const Observe
                                &obs.target_fst[size_t(j) * kfst], kfst);
 }
 
+// Writes one buffer to its sample file and tests the stream at once, so that
+// a full disk stops the run at the write that meets it, not at its end. The
+// caller holds mutex_outfile.
+void write_buffer(std::ofstream& file, const std::ostringstream& buf, const char* kind, size_t j) {
+    errno = 0;
+    file << buf.str();
+    if (file.fail() && !write_failed.load()) {
+        failed_write = {kind, static_cast<int>(j), errno};
+        write_failed = true;
+    }
+}
+
 // Writes every buffer to its sample file; the caller holds mutex_outfile.
 void write_buffers(const Worker& w) {
-    for (size_t j = 0; j < w.buf_fis.size(); ++j) outfile_fis[j] << w.buf_fis[j].str();
-    for (size_t j = 0; j < w.buf_fst.size(); ++j) outfile_fst[j] << w.buf_fst[j].str();
+    for (size_t j = 0; j < w.buf_fis.size(); ++j) write_buffer(outfile_fis[j], w.buf_fis[j], "_Fis", j);
+    for (size_t j = 0; j < w.buf_fst.size(); ++j) write_buffer(outfile_fst[j], w.buf_fst[j], "_Fst", j);
 }
 
 // Emptying keeps each buffer's precision setting.
@@ -174,9 +189,10 @@ void show_progress(int nb_final) {
     pthread_mutex_unlock(&mutex_gauge);
 }
 
-// A worker that could not allocate stops every worker of the run.
+// A worker that could not allocate, or whose write to a sample file failed,
+// stops every worker of the run.
 bool more_replicates() {
-    if (out_of_memory.load()) return false;
+    if (out_of_memory.load() || write_failed.load()) return false;
     return rep.load() < nbreps || (!pilot && !finished.load());
 }
 
@@ -185,6 +201,7 @@ bool more_replicates() {
 // once every worker has ended.
 void run_workers(int nb_procs) {
     out_of_memory = false;
+    write_failed = false;
     std::vector<char> created(threads.size(), false);
     int nb_created = 0;
     for (int i = 0; i < nb_procs; ++i) {
@@ -229,7 +246,7 @@ void run_worker() {
         show_progress(settings.nb_final);
     }
 
-    if (!pilot) {
+    if (!pilot && !write_failed.load()) {
         pthread_mutex_lock(&mutex_outfile);
         write_buffers_and_unlock(*w);
     }
@@ -307,6 +324,9 @@ std::time_t main_run(const RunSettings& settings, const ObservedData& obs) {
 }
 
 void close_sample_files(const OutputNames& names) {
+    if (write_failed.load())
+        report_write_failure(sample_file_name(names, failed_write.kind, failed_write.population + 1), SAMPLE_FILE,
+                             failed_write.reason);
     const int J = static_cast<int>(outfile_fis.size());
     for (int j = 0; j < J; ++j) finish_output(outfile_fis[j], sample_file_name(names, "_Fis", j + 1), SAMPLE_FILE);
     for (int j = 0; j < J; ++j) finish_output(outfile_fst[j], sample_file_name(names, "_Fst", j + 1), SAMPLE_FILE);

@@ -45,12 +45,24 @@ void compute_thresholds(const RunSettings& settings, int J, long long nb_pilot, 
                         std::time_t t_pilot_end);
 // Returns the time at which the main run began.
 std::time_t main_run(const RunSettings& settings, const ObservedData& obs);
+// A write that failed during the main run, or at the closing, ends the
+// process with status 1 and the file's name and the system's reason.
 void close_sample_files(const OutputNames& names);
 
 // The worker-thread function; ignores its argument and returns null. A
 // failed allocation sets out_of_memory, and the run that created the worker
-// then throws std::bad_alloc once every worker has ended.
+// then throws std::bad_alloc once every worker has ended. A write to a
+// sample file that fails sets write_failed: the workers stop, and
+// close_sample_files reports it.
 void* start(void*);
+
+// The first write to a sample file that failed in the current run: the file
+// and the system's reason.
+struct FailedWrite {
+    const char* kind = "_Fis";  // "_Fis" or "_Fst"
+    int population = 0;         // counted from 0
+    int reason = 0;             // errno value, 0 when none is known
+};
 
 // --- run-wide state, shared by the driver and the workers ------------------
 // The driver writes it only while no worker runs. While workers run, rep, the
@@ -63,6 +75,8 @@ extern std::atomic<int32_t> rep;    // tickets handed out in the current run
 extern bool pilot;                  // the pilot run is under way
 extern std::atomic<bool> finished;  // every count has reached nb_final
 extern std::atomic<bool> out_of_memory;  // a worker could not allocate: the run stops
+extern std::atomic<bool> write_failed;   // a write to a sample file failed: the run stops
+extern FailedWrite failed_write;         // set with write_failed, under mutex_outfile
 extern int32_t last_printf;         // last progress percentage printed
 
 extern std::vector<std::vector<double>> v_dist_fis, v_dist_fst;  // pilot squared distances, per population

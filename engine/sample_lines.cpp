@@ -1,6 +1,7 @@
 #include "sample_lines.h"
 
 #include <cmath>
+#include <new>
 
 void append_sample_line(std::ostream& buf, double sqdist, double value, const double* stat, const double* target,
                         int K) {
@@ -11,4 +12,5 @@ void append_sample_line(std::ostream& buf, double sqdist, double value, const do
         buf << stat[c] - target[c];
     }
     buf << '\n';
+    if (buf.bad()) throw std::bad_alloc();
 }

@@ -2,6 +2,7 @@
 // once at start-up, with their defaults. Every later stage reads them.
 #pragma once
 
+#include <map>
 #include <string>
 
 struct RunSettings {
@@ -17,5 +18,8 @@ struct RunSettings {
     std::string stats_prefix;  // value of "s": statistics file name, joined to odir
     bool keep = false;         // keep the sample files
     bool convert = false;      // write the codominant file
+    // The numeric options that were given, by name ("nprocs", "ar", ...),
+    // with their values as typed: a refusal quotes what the user typed.
+    std::map<std::string, std::string> typed;
 };
 

@@ -131,7 +131,9 @@ void write_statistics(std::ostream& out, float hpdi_pc, const PosteriorSummaries
 
 bool statistics_step(const RunSettings& settings, const OutputNames& names, const PosteriorSummaries& summaries,
                      bool first_file) {
-    const std::string name = names.odir + settings.stats_prefix;
+    const std::string name = statistics_file_name(names, settings);
+    if (name.empty())
+        return report_output_failure("Could not create the statistics file \"\": the name is empty", RESULT_FILE);
     std::ofstream out;
     if (!open_output(out, name, RESULT_FILE, first_file ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app))
         return false;

@@ -40,11 +40,20 @@ const std::string DIRECTORY = "<directory>";
 // A file whose content is this marker is made a symbolic link to /dev/full,
 // which opens for writing but refuses every write as a full disk does.
 const std::string DEV_FULL = "<dev/full>";
+// A file whose content begins with this marker is made a symbolic link to
+// the name that follows it.
+const std::string LINK = "<link>";
+const std::string link_to(const std::string& target) { return LINK + target; }
+bool is_link(const std::string& content) { return content.rfind(LINK, 0) == 0; }
 
 const std::string quick = "-n 30 -ar 0.5 -nfis 3 -nfst 3 ";
 const std::string job_end = "done!\n\nJob made in N seconds\n";
 const std::vector<std::string> run_outputs = {"f_check-input.txt", "f_no_regression.txt", "f_regression.txt"};
 const std::vector<std::string> check_only = {"f_check-input.txt"};
+const std::vector<std::string> samples = {"f_Fis1.txt", "f_Fis2.txt", "f_Fst1.txt", "f_Fst2.txt"};
+const std::string samples_kept =
+    "Input file \"f.txt\": a posterior file could not be written, so the sample files f_Fis1.txt to f_Fst2.txt are "
+    "kept\n";
 
 struct Row {
     std::string name;
@@ -54,6 +63,7 @@ struct Row {
     std::string out;  // the whole standard output; "..." in front: only its end
     std::string err;  // the whole standard error
     std::vector<std::string> outputs;  // every file the run leaves, sorted
+    long most_lines = -1;              // when not negative: no file the run leaves holds more lines
 };
 
 std::string refused(const std::string& reason) { return "Input file \"f.txt\": " + reason + "\n"; }
@@ -154,28 +164,28 @@ const std::vector<Row> rows = {
      check_only},
 
     // Bad option values, refused before any file is read or written.
-    bad_option("NoWorker", quick + "-nprocs 0", "-nprocs 0: at least one worker thread is needed\n"),
-    bad_option("WorkersNotANumber", quick + "-nprocs many", "-nprocs 0: at least one worker thread is needed\n"),
-    bad_option("RatioZero", quick + "-ar 0", "-ar 0: the acceptance ratio must lie strictly between 0 and 1\n"),
-    bad_option("RatioOne", quick + "-ar 1", "-ar 1: the acceptance ratio must lie strictly between 0 and 1\n"),
-    bad_option("RatioNotANumber", quick + "-ar half", "-ar 0: the acceptance ratio must lie strictly between 0 and 1\n"),
-    bad_option("RatioNan", quick + "-ar nan", "-ar nan: the acceptance ratio must lie strictly between 0 and 1\n"),
+    bad_option("NoWorker", quick + "-nprocs 0", "-nprocs \"0\": at least one worker thread is needed\n"),
+    bad_option("WorkersNotANumber", quick + "-nprocs many", "-nprocs \"many\": at least one worker thread is needed\n"),
+    bad_option("RatioZero", quick + "-ar 0", "-ar \"0\": the acceptance ratio must lie strictly between 0 and 1\n"),
+    bad_option("RatioOne", quick + "-ar 1", "-ar \"1\": the acceptance ratio must lie strictly between 0 and 1\n"),
+    bad_option("RatioNotANumber", quick + "-ar half", "-ar \"half\": the acceptance ratio must lie strictly between 0 and 1\n"),
+    bad_option("RatioNan", quick + "-ar nan", "-ar \"nan\": the acceptance ratio must lie strictly between 0 and 1\n"),
     bad_option("FewerAcceptedThanStatistics", quick + "-n 3",
-               "-n 3: at least one more accepted value than statistics of each kind is needed\n"),
-    bad_option("NegativeStatistics", quick + "-nfis -1", "-nfis -1: the number of statistics cannot be negative\n"),
+               "-n \"3\": at least one more accepted value than statistics of each kind is needed\n"),
+    bad_option("NegativeStatistics", quick + "-nfis -1", "-nfis \"-1\": the number of statistics cannot be negative\n"),
     bad_option("StatisticsBeyondInt", quick + "-nfst 99999999999",
-               "-n 30: at least one more accepted value than statistics of each kind is needed\n"),
+               "-n \"30\": at least one more accepted value than statistics of each kind is needed\n"),
     bad_option("NoPilotReplicate", quick + "-n 4 -ar 0.9",
-               "-n 4 with -ar 0.9 gives 0 pilot replicates (from 1 to 2147483647 can be run)\n"),
+               "-n \"4\" with -ar \"0.9\" gives 0 pilot replicates (from 1 to 2147483647 can be run)\n"),
     bad_option("TooManyPilotReplicates", quick + "-ar 1e-9",
-               "-n 30 with -ar 1e-09 gives 2999999999 pilot replicates (from 1 to 2147483647 can be run)\n"),
+               "-n \"30\" with -ar \"1e-9\" gives 2999999999 pilot replicates (from 1 to 2147483647 can be run)\n"),
     bad_option("PilotReplicatesBeyondAnyCount", quick + "-ar 1e-300",
-               "-n 30 with -ar 1e-300 gives more than 9000000000000000000 pilot replicates (from 1 to 2147483647 "
+               "-n \"30\" with -ar \"1e-300\" gives more than 9000000000000000000 pilot replicates (from 1 to 2147483647 "
                "can be run)\n"),
-    bad_option("NegativeHpdi", quick + "-hpdi -0.5", "-hpdi: the HPD probability mass cannot be negative\n"),
-    bad_option("HpdiNan", quick + "-hpdi nan", "-hpdi nan: the HPD probability mass is not a number\n"),
+    bad_option("NegativeHpdi", quick + "-hpdi -0.5", "-hpdi \"-0.5\": the HPD probability mass cannot be negative\n"),
+    bad_option("HpdiNan", quick + "-hpdi nan", "-hpdi \"nan\": the HPD probability mass is not a number\n"),
     bad_option("OneAcceptedValueWithStatistics", "-n 1 -nfis 0 -nfst 0 -ar 0.01 -s st.txt",
-               "-n 1 with -s: the variance of a posterior sample needs at least 2 accepted values\n"),
+               "-n \"1\" with -s: the variance of a posterior sample needs at least 2 accepted values\n"),
     {"ConvertWithoutStatistics", {{"f.txt", example}}, quick + "-convert f.txt", 1,
      "Statistics calculation required to convert to codominant data (use -s option)\n", "", {}},
     // Biases at the ends of the range: N - bf and the band total are compared
@@ -188,17 +198,18 @@ const std::vector<Row> rows = {
 
     // Output places that cannot be written.
     {"OutputDirectoryMissing", {{"f.txt", example}}, quick + "-od missing/ f.txt", 1, "",
-     "Could not create the check file \"missing/f_check-input.txt\"\n", {}},
+     "Could not create the check file \"missing/f_check-input.txt\": No such file or directory\n", {}},
     {"OutputDirectoryUnderARegularFile", {{"f.txt", example}, {"plain", "x"}}, quick + "-od plain/ f.txt", 1, "",
-     "Could not create the check file \"plain/f_check-input.txt\"\n", {}},
+     "Could not create the check file \"plain/f_check-input.txt\": Not a directory\n", {}},
     {"PrefixIntoMissingDirectory", {{"f.txt", example}}, quick + "-o nodir/run f.txt", 1, "",
-     "Could not create the check file \"nodir/run_check-input.txt\"\n", {}},
+     "Could not create the check file \"nodir/run_check-input.txt\": No such file or directory\n", {}},
     {"SampleFileBlocked", {{"f.txt", example}, {"f_Fis1.txt", DIRECTORY}}, quick + "f.txt", 1, "",
-     "Could not create the sample file \"f_Fis1.txt\"\n", check_only},
+     "Could not create the sample file \"f_Fis1.txt\": Is a directory\n", check_only},
     {"PosteriorFileBlocked", {{"f.txt", example}, {"f_regression.txt", DIRECTORY}}, quick + "f.txt", 1,
-     "..." + job_end, "Could not create file f_regression.txt\n", {"f_check-input.txt", "f_no_regression.txt"}},
+     "..." + job_end, "Could not create file f_regression.txt: Is a directory\n" + samples_kept,
+     joined(samples, {"f_check-input.txt", "f_no_regression.txt"})},
     {"StatisticsFileUnderARegularFile", {{"f.txt", example}, {"plain", "x"}}, quick + "-s plain/stats.txt f.txt", 1,
-     "..." + job_end, "Could not create file plain/stats.txt\n", run_outputs},
+     "..." + job_end, "Could not create file plain/stats.txt: Not a directory\n", run_outputs},
 
     // Output files whose writes fail: each is reported with the system's
     // reason; the check and sample files end the run, the others are reported
@@ -208,12 +219,33 @@ const std::vector<Row> rows = {
     {"SampleFileWriteFails", {{"f.txt", example}, {"f_Fst1.txt", DEV_FULL}}, quick + "f.txt", 1, "... 100%",
      "Could not write the sample file \"f_Fst1.txt\": No space left on device\n",
      {"f_Fis1.txt", "f_Fis2.txt", "f_Fst2.txt", "f_check-input.txt"}},
+    // A sample file is tested at every write that reaches it: a full disk
+    // stops a long main run at once. Its other sample files hold a few
+    // hundred of the million lines that a whole run writes to each.
+    {"SampleFileWriteFailsEarlyInALongRun", {{"f.txt", example}, {"f_Fst1.txt", DEV_FULL}},
+     "-n 1000000 -ar 0.5 -nfis 3 -nfst 3 f.txt", 1, "... minutes...\n",
+     "Could not write the sample file \"f_Fst1.txt\": No space left on device\n",
+     {"f_Fis1.txt", "f_Fis2.txt", "f_Fst2.txt", "f_check-input.txt"}, 10000},
+    // Without both posterior files the sample files are kept.
     {"RegressionFileWriteFails", {{"f.txt", example}, {"f_regression.txt", DEV_FULL}}, quick + "f.txt", 1,
-     "..." + job_end, "Could not write file f_regression.txt: No space left on device\n",
-     {"f_check-input.txt", "f_no_regression.txt"}},
+     "..." + job_end, "Could not write file f_regression.txt: No space left on device\n" + samples_kept,
+     joined(samples, {"f_check-input.txt", "f_no_regression.txt"})},
     {"NoRegressionFileWriteFails", {{"f.txt", example}, {"f_no_regression.txt", DEV_FULL}}, quick + "f.txt", 1,
-     "..." + job_end, "Could not write file f_no_regression.txt: No space left on device\n",
-     {"f_check-input.txt", "f_regression.txt"}},
+     "..." + job_end, "Could not write file f_no_regression.txt: No space left on device\n" + samples_kept,
+     joined(samples, {"f_check-input.txt", "f_regression.txt"})},
+    {"BothPosteriorFilesWriteFail",
+     {{"f.txt", example}, {"f_regression.txt", DEV_FULL}, {"f_no_regression.txt", DEV_FULL}}, quick + "f.txt", 1,
+     "..." + job_end,
+     "Could not write file f_regression.txt: No space left on device\n"
+     "Could not write file f_no_regression.txt: No space left on device\n" +
+         samples_kept,
+     joined(samples, {"f_check-input.txt"})},
+    {"BothPosteriorFilesWriteFailWithKeep",
+     {{"f.txt", example}, {"f_regression.txt", DEV_FULL}, {"f_no_regression.txt", DEV_FULL}},
+     quick + "-keep f.txt", 1, "..." + job_end,
+     "Could not write file f_regression.txt: No space left on device\n"
+     "Could not write file f_no_regression.txt: No space left on device\n",
+     joined(samples, {"f_check-input.txt"})},
     {"StatisticsFileWriteFails", {{"f.txt", example}, {"stats.txt", DEV_FULL}}, quick + "-s stats.txt f.txt", 1,
      "..." + job_end, "Could not write file stats.txt: No space left on device\n", run_outputs},
     {"CodominantFileWriteFails", {{"f.txt", example}, {"f_codominant.txt", DEV_FULL}},
@@ -238,6 +270,55 @@ const std::vector<Row> rows = {
     {"CodominantFileIsTheInput", {{"f_codominant.txt", example}}, quick + "-o f -s s.txt -convert f_codominant.txt", 1,
      "", "Input file \"f_codominant.txt\" would be replaced by the output file \"f_codominant.txt\"\n", {}},
 
+    // Two outputs of one command line that would be one file, by any
+    // spelling, the output directory included, or by a link: refused before
+    // anything is written.
+    {"StatisticsFileIsTheRegressionFile", {{"f.txt", example}}, quick + "-s f_regression.txt f.txt", 1, "",
+     refused("the statistics file \"f_regression.txt\" is the same file as its output file \"f_regression.txt\""), {}},
+    {"StatisticsFileIsTheNoRegressionFile", {{"f.txt", example}}, quick + "-s ./f_no_regression.txt f.txt", 1, "",
+     refused("the statistics file \"./f_no_regression.txt\" is the same file as its output file "
+             "\"f_no_regression.txt\""),
+     {}},
+    {"StatisticsFileIsTheCheckFile", {{"f.txt", example}, {"d", DIRECTORY}}, quick + "-s d/../f_check-input.txt f.txt",
+     1, "",
+     refused("the statistics file \"d/../f_check-input.txt\" is the same file as its output file "
+             "\"f_check-input.txt\""),
+     {}},
+    {"StatisticsFileIsAKeptSampleFile", {{"f.txt", example}}, quick + "-keep -s f_Fis1.txt f.txt", 1, "",
+     refused("the statistics file \"f_Fis1.txt\" is the same file as its output file \"f_Fis1.txt\""), {}},
+    {"StatisticsFileIsTheCodominantFile", {{"f.txt", example}}, quick + "-convert -s f_codominant.txt f.txt", 1, "",
+     refused("the statistics file \"f_codominant.txt\" is the same file as its output file \"f_codominant.txt\""),
+     {}},
+    {"StatisticsFileIsAnOutputOfALaterInput", {{"f.txt", example}, {"g.txt", example}},
+     quick + "-s g_regression.txt f.txt g.txt", 1, "",
+     "Input file \"g.txt\": the statistics file \"g_regression.txt\" is the same file as its output file "
+     "\"g_regression.txt\"\n",
+     {}},
+    {"StatisticsFileInTheOutputDirectory", {{"f.txt", example}, {"d", DIRECTORY}},
+     quick + "-od d/ -s ../d/f_regression.txt f.txt", 1, "",
+     refused("the statistics file \"d/../d/f_regression.txt\" is the same file as its output file "
+             "\"d/f_regression.txt\""),
+     {}},
+    {"StatisticsFileLinkedToAnEarlierOutput",
+     {{"f.txt", example}, {"f_regression.txt", "earlier results\n"}, {"s.txt", link_to("f_regression.txt")}},
+     quick + "-s s.txt f.txt", 1, "",
+     refused("the statistics file \"s.txt\" is the same file as its output file \"f_regression.txt\""), {}},
+    {"TwoOutputsOfOneInputLinked",
+     {{"f.txt", example}, {"f_regression.txt", "earlier results\n"}, {"f_no_regression.txt", link_to("f_regression.txt")}},
+     quick + "f.txt", 1, "",
+     refused("its output files \"f_regression.txt\" and \"f_no_regression.txt\" are the same file"), {}},
+    // Outputs that share names but are no clash: input files of one prefix
+    // (each run replaces the files of the one before), or of one name in two
+    // directories, and the statistics file that every input file writes.
+    {"InputFilesShareOnePrefix", {{"f.txt", example}, {"g.txt", example}}, quick + "-o out -s st.txt f.txt g.txt", 0,
+     "..." + job_end, "", {"out_check-input.txt", "out_no_regression.txt", "out_regression.txt", "st.txt"}},
+    {"InputFilesOfOneNameInTwoDirectories", {{"d1/f.txt", example}, {"d2/f.txt", example}},
+     quick + "-s st.txt -convert d1/f.txt ./d2/../d2/f.txt", 0, "..." + job_end, "",
+     joined(run_outputs, {"f_codominant.txt", "st.txt"})},
+    {"OutputsOnOneDevice",
+     {{"f.txt", example}, {"f_regression.txt", link_to("/dev/null")}, {"f_no_regression.txt", link_to("/dev/null")}},
+     quick + "-s /dev/null f.txt", 0, "..." + job_end, "", check_only},
+
     // A bad file after a good one: the good one's outputs stay, the bad one
     // gets its check file only.
     {"SecondFileBlockShorter", {{"f.txt", example}, {"g.txt", short_block}}, quick + "f.txt g.txt", 1, "..." + job_end,
@@ -255,13 +336,17 @@ const std::vector<Row> rows = {
      "..." + job_end + "Could not open file adir\n", "", run_outputs},
 };
 
-// Every file and directory below `dir`, relative to it, but the row's own.
+// Every file and directory below `dir`, relative to it, but the row's own
+// (with what they hold, and the directories that hold them).
 std::vector<std::string> left_files(const fs::path& dir, const Row& row) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         const std::string name = entry.path().lexically_relative(dir).string();  // symbolic links as they stand
         const bool own = std::any_of(row.files.begin(), row.files.end(),
-                                     [&](const auto& f) { return name == f.first || name.rfind(f.first + "/", 0) == 0; });
+                                     [&](const auto& f) {
+                                         return name == f.first || name.rfind(f.first + "/", 0) == 0 ||
+                                                f.first.rfind(name + "/", 0) == 0;
+                                     });
         if (!own) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -272,10 +357,13 @@ class BadInput : public testing::TestWithParam<Row> {
 protected:
     void SetUp() override {
         for (const auto& [name, content] : GetParam().files) {
+            fs::create_directories((dir / name).parent_path());
             if (content == DIRECTORY)
                 fs::create_directory(dir / name);
             else if (content == DEV_FULL)
                 fs::create_symlink("/dev/full", dir / name);
+            else if (is_link(content))
+                fs::create_symlink(content.substr(LINK.size()), dir / name);
             else
                 std::ofstream(dir / name, std::ios::binary) << content;
         }
@@ -300,8 +388,13 @@ TEST_P(BadInput, EndsWithItsMessageStatusAndFiles) {
         EXPECT_EQ(o.out, row.out);
     }
     EXPECT_EQ(left_files(dir, row), row.outputs);
+    if (row.most_lines >= 0)
+        for (const std::string& name : left_files(dir, row)) {
+            const std::string text = read_file(dir / name);
+            EXPECT_LE(std::count(text.begin(), text.end(), '\n'), row.most_lines) << name;
+        }
     for (const auto& [name, content] : row.files) {
-        if (content != DIRECTORY && content != DEV_FULL) {
+        if (content != DIRECTORY && content != DEV_FULL && !is_link(content)) {
             EXPECT_EQ(read_file(dir / name), content) << name << " was changed or removed";
         }
     }

@@ -147,7 +147,7 @@ TEST(CommandLineStartUp, OutcomesInOrder) {
     const StartUp refused = start_up_on({"-help", "-nprocs", "0", "in.txt"});
     EXPECT_EQ(refused.convert_refusal, "");
     EXPECT_TRUE(refused.help);
-    EXPECT_EQ(refused.refusal, "-nprocs 0: at least one worker thread is needed");
+    EXPECT_EQ(refused.refusal, "-nprocs \"0\": at least one worker thread is needed");
     EXPECT_TRUE(refused.runs.empty());
 
     const StartUp derived = start_up_on({"-od", "out/", "-n", "50", "no/such/a.txt", "b.dat", "-s", "st.txt"});
@@ -179,6 +179,41 @@ TEST(CommandLineStartUp, InputThatAnOutputWouldReplaceIsRefused) {
     EXPECT_EQ(start.refusal, "Input file \"" + dir + "x_regression.txt\" would be replaced by the output file \"" +
                                  dir + "x_regression.txt\"");
     EXPECT_EQ(start.runs.size(), 1u);
+}
+
+// A refusal quotes the value as it was typed, also where the conversion read
+// another number from it (or none); an option not given is named with its
+// default. Which values are accepted does not depend on the text.
+TEST(CommandLineSettings, RefusalsQuoteTheValueAsTyped) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"-nprocs", "abc"}, "-nprocs \"abc\": at least one worker thread is needed"},
+        {{"-nprocs", " -2x"}, "-nprocs \" -2x\": at least one worker thread is needed"},
+        {{"-nfis", "-1e3"}, "-nfis \"-1e3\": the number of statistics cannot be negative"},
+        {{"-nfst", "-7 "}, "-nfst \"-7 \": the number of statistics cannot be negative"},
+        {{"-ar", "0.5.5", "-ar", "2"}, "-ar \"2\": the acceptance ratio must lie strictly between 0 and 1"},
+        {{"-nfis", "6000"}, "-n 5000: at least one more accepted value than statistics of each kind is needed"},
+        {{"-n", "12x"}, "-n \"12x\": at least one more accepted value than statistics of each kind is needed"},
+        {{"-ar", "1e-9"}, "-n 5000 with -ar \"1e-9\" gives 499999999999 pilot replicates (from 1 to 2147483647 can be "
+                          "run)"},
+        {{"-hpdi", "-.5"}, "-hpdi \"-.5\": the HPD probability mass cannot be negative"},
+        {{"-hpdi", "NaN"}, "-hpdi \"NaN\": the HPD probability mass is not a number"},
+        {{"-n", "1.9", "-nfis", "0", "-nfst", "0", "-ar", "0.01", "-s", "st.txt"},
+         "-n \"1.9\" with -s: the variance of a posterior sample needs at least 2 accepted values"},
+    };
+    for (const auto& [args, reason] : cases) {
+        std::vector<std::string> with_input = args;
+        with_input.push_back("in.txt");
+        EXPECT_EQ(check_settings(settings_from(with_input)), reason) << args[0] << " " << args[1];
+    }
+    // The texts are kept as typed; the settings are their leading numbers.
+    const RunSettings s = settings_from({"-nfis", "7x", "-nprocs", "2 workers", "-ar", "0.1e", "in.txt"});
+    EXPECT_EQ(s.nb_class_fis, 7);
+    EXPECT_EQ(s.nb_procs, 2);
+    EXPECT_EQ(s.ratio, 0.1);
+    EXPECT_EQ(check_settings(s), "");
+    EXPECT_EQ(s.typed.at("nfis"), "7x");
+    EXPECT_EQ(s.typed.at("nprocs"), "2 workers");
+    EXPECT_EQ(s.typed.count("n"), 0u);
 }
 
 TEST(CommandLineCounts, ExtendedPrecisionTruncation) {

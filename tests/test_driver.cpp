@@ -151,8 +151,8 @@ TEST_F(DriverTest, RefusalsEndWithStatusOneBeforeAnyOutput) {
         std::string err;
         std::vector<std::string> files_after;
     } cases[] = {
-        {"-nprocs 0 alleles.txt", "-nprocs 0: at least one worker thread is needed\n", {}},
-        {"-ar 1.5 alleles.txt", "-ar 1.5: the acceptance ratio must lie strictly between 0 and 1\n", {}},
+        {"-nprocs 0 alleles.txt", "-nprocs \"0\": at least one worker thread is needed\n", {}},
+        {"-ar 1.5 alleles.txt", "-ar \"1.5\": the acceptance ratio must lie strictly between 0 and 1\n", {}},
         {"mismatch.txt", "Could not find allele count for population 2 at locus 1\n", {"mismatch_check-input.txt"}},
         {quick + "bad.txt",
          "Input file \"bad.txt\": population 1, locus 1: band count 9 is outside 0..5\n",
@@ -210,4 +210,27 @@ TEST_F(DriverTest, AllocationFailureOnTheMainThreadGivesTheMemoryMessage) {
     }
     EXPECT_TRUE(succeeded);
     EXPECT_GT(memory_messages, 0);
+}
+
+// An empty -s names the output directory alone: with no -od that is no name
+// at all. The statistics step says so and the run goes on; with -od the
+// name is the directory, which cannot be created as a file.
+TEST_F(DriverTest, EmptyStatisticsNameIsReportedAndTheRunGoesOn) {
+    const std::vector<std::string> settings = words(quick);
+    std::vector<std::string> args = settings;
+    args.insert(args.end(), {"-s", "", "-convert", "alleles.txt"});
+    Outcome r = run_program(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Could not create the statistics file \"\": the name is empty\n");
+    EXPECT_TRUE(std::regex_search(r.out, job_end)) << r.out;
+    EXPECT_EQ(files(), (std::vector<std::string>{"alleles.txt", "alleles_check-input.txt", "alleles_codominant.txt",
+                                                 "alleles_no_regression.txt", "alleles_regression.txt"}));
+
+    fs::create_directory(dir / "res");
+    args = settings;
+    args.insert(args.end(), {"-od", "res/", "-s", "", "alleles.txt"});
+    r = run_program(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Could not create file res/: Is a directory\n");
+    EXPECT_TRUE(fs::exists(dir / "res" / "alleles_regression.txt"));
 }

@@ -47,7 +47,7 @@ TEST(FuzzRegressions, LargestStatisticsCountsAreRefusedWithoutOverflow) {
     EXPECT_EQ(settings_refusal({"i-27u-o", "-nfis", "99999999999@"}),
               "-n 5000: at least one more accepted value than statistics of each kind is needed");
     EXPECT_EQ(settings_refusal({"-n", "2147483647", "-nfst", "2147483647", "a.txt"}),
-              "-n 2147483647: at least one more accepted value than statistics of each kind is needed");
+              "-n \"2147483647\": at least one more accepted value than statistics of each kind is needed");
 }
 
 // Counts that each fit 32 bits but whose sum over the populations does not

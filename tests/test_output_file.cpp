@@ -50,7 +50,14 @@ TEST(OutputFile, ResultFileFailuresAreReportedAndTheRunGoesOn) {
     const std::string dir = tmp.prefix();
     std::string err;
     EXPECT_FALSE(write_line(dir + "missing/out.txt", RESULT_FILE, err));
-    EXPECT_EQ(err, "Could not create file " + dir + "missing/out.txt\n");  // reported once, by the opening
+    // Reported once, by the opening, with the system's reason.
+    EXPECT_EQ(err, "Could not create file " + dir + "missing/out.txt: No such file or directory\n");
+    fs::create_directory(dir + "adir");
+    EXPECT_FALSE(write_line(dir + "adir", RESULT_FILE, err));
+    EXPECT_EQ(err, "Could not create file " + dir + "adir: Is a directory\n");
+    std::ofstream(dir + "plain") << "x";
+    EXPECT_FALSE(write_line(dir + "plain/out.txt", RESULT_FILE, err));
+    EXPECT_EQ(err, "Could not create file " + dir + "plain/out.txt: Not a directory\n");
 
     fs::create_symlink("/dev/full", dir + "full.txt");
     EXPECT_FALSE(write_line(dir + "full.txt", RESULT_FILE, err));
@@ -65,5 +72,5 @@ TEST(OutputFileDeathTest, CheckAndSampleFileFailuresEndTheRun) {
     EXPECT_EXIT(write_line(dir + "full.txt", SAMPLE_FILE), testing::ExitedWithCode(1),
                 "^Could not write the sample file \".*/full.txt\": No space left on device\n$");
     EXPECT_EXIT(write_line(dir + "missing/x.txt", CHECK_FILE), testing::ExitedWithCode(1),
-                "^Could not create the check file \".*/missing/x.txt\"\n$");
+                "^Could not create the check file \".*/missing/x.txt\": No such file or directory\n$");
 }

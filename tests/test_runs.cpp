@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,45 @@ TEST(SampleLine, Format) {
         append_sample_line(buf, tc.sqdist, tc.value, tc.stat.data(), tc.target.data(), K);
         EXPECT_EQ(buf.str(), tc.later);
     }
+}
+
+namespace {
+
+// A line buffer whose memory runs out after `room` characters: its growth
+// throws std::bad_alloc, as a string stream's does, and the stream only
+// records that in its bad state.
+class ExhaustedBuffer : public std::streambuf {
+public:
+    explicit ExhaustedBuffer(int room) : room_(room) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (room_-- <= 0) throw std::bad_alloc();
+        return traits_type::not_eof(c);
+    }
+
+private:
+    int room_;
+};
+
+}  // namespace
+
+// A line that cannot be formatted whole for want of memory is not dropped:
+// the worker gets std::bad_alloc, whatever character the memory ran out at.
+TEST(Runs, SampleLineWithoutMemoryThrows) {
+    const double stat[] = {0.5, 0.25};
+    const double target[] = {0.123456789, 0.5};
+    std::ostringstream whole;
+    append_sample_line(whole, 0.01, 0.987654321, stat, target, 2);
+    const int length = static_cast<int>(whole.str().size());
+    for (int room = 0; room < length; ++room) {
+        ExhaustedBuffer exhausted(room);
+        std::ostream buf(&exhausted);
+        EXPECT_THROW(append_sample_line(buf, 0.01, 0.987654321, stat, target, 2), std::bad_alloc) << room;
+    }
+    ExhaustedBuffer enough(length);
+    std::ostream buf(&enough);
+    EXPECT_NO_THROW(append_sample_line(buf, 0.01, 0.987654321, stat, target, 2));
 }
 
 TEST(RunsDeathTest, SampleFileThatCannotBeCreatedEndsTheRun) {

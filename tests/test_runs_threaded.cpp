@@ -38,6 +38,19 @@ std::vector<int> percentages(const std::string& text) {
     return values;
 }
 
+// Opens the sample files, runs a pilot run of 19 replicates and sets
+// thresholds that accept every main-run replicate, so that each one reaches
+// the flush attempt.
+void prepare_main_run_accepting_all(const RunSettings& settings, const ObservedData& obs, const OutputNames& names) {
+    const long long nb_pilot = 19;
+    allocate_run_objects(settings, obs.J, nb_pilot);
+    open_sample_files(names, obs.J);
+    pilot_run(settings, obs, nb_pilot);
+    for (auto* dists : {&v_dist_fis, &v_dist_fst})
+        for (auto& row : *dists) row.assign(nb_pilot, 1e300);
+    compute_thresholds(settings, obs.J, nb_pilot, 0, 0);
+}
+
 void expect_rising(const std::vector<int>& values) {
     for (size_t i = 1; i < values.size(); ++i) EXPECT_LT(values[i - 1], values[i]);
 }
@@ -157,14 +170,8 @@ TEST(RunsThreaded, BusySampleFilesBlockAWorkerAtItsTwentySecondAttempt) {
     OutputNames names;
     names.odir = dir.prefix();
     names.file_prefix = "busy";
-    const long long nb_pilot = 19;
-    allocate_run_objects(settings, obs.J, nb_pilot);
-    open_sample_files(names, obs.J);
     testing::internal::CaptureStdout();
-    pilot_run(settings, obs, nb_pilot);
-    for (auto* dists : {&v_dist_fis, &v_dist_fst})
-        for (auto& row : *dists) row.assign(nb_pilot, 1e300);  // thresholds that accept everything
-    compute_thresholds(settings, obs.J, nb_pilot, 0, 0);
+    prepare_main_run_accepting_all(settings, obs, names);
 
     pthread_mutex_lock(&mutex_outfile);
     std::thread driver([&] { main_run(settings, obs); });
@@ -182,6 +189,32 @@ TEST(RunsThreaded, BusySampleFilesBlockAWorkerAtItsTwentySecondAttempt) {
         expect_sample_file(names.odir + "busy_Fis" + std::to_string(j + 1) + ".txt", settings.nb_final, 3, 1e300);
         expect_sample_file(names.odir + "busy_Fst" + std::to_string(j + 1) + ".txt", settings.nb_final, 4, 1e300);
     }
+}
+
+// A sample file whose writes fail (a full disk) stops the main run at the
+// write that meets it: the workers end after a few hundred of the ten
+// million replicates that the run would make, and the closing reports the
+// file and the system's reason.
+TEST(RunsThreadedDeathTest, FailedSampleWriteStopsTheMainRunAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RunSettings settings = tiny_settings(4);
+    settings.nb_final = 1000000;
+    const ObservedData obs = tiny_data(10, 2, settings);
+    const test_support::TempDir dir("zorvi_runs_full");
+    OutputNames names;
+    names.odir = dir.prefix();
+    names.file_prefix = "full";
+    std::filesystem::create_symlink("/dev/full", names.odir + "full_Fst1.txt");
+    testing::internal::CaptureStdout();
+    prepare_main_run_accepting_all(settings, obs, names);
+    main_run(settings, obs);
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(write_failed.load());
+    EXPECT_LT(rep.load(), 100000) << "replicates made after the write failed";
+    EXPECT_LT(nb_fst[0].load(), 100000);
+    EXPECT_EXIT(close_sample_files(names), testing::ExitedWithCode(1),
+                "^Could not write the sample file \".*/full_Fst1.txt\": No space left on device\n$");
 }
 
 // One worker and at least 100 tickets: every percentage once, in order.

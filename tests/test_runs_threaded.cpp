@@ -78,8 +78,10 @@ void expect_sample_file(const std::string& name, int nb_final, int K, double thr
         ASSERT_EQ(fields.size(), size_t(2 + K)) << line;
         EXPECT_GE(fields[0], 0.0);
         EXPECT_LE(fields[0], std::sqrt(threshold) * (1 + 1e-4)) << line;
+        // Five significant digits print a value within 5e-6 of 1 as "1"
+        // (the regression clamps it); one near 0 keeps its exponent.
         EXPECT_GT(fields[1], 0.0);
-        EXPECT_LT(fields[1], 1.0);
+        EXPECT_LE(fields[1], 1.0);
     }
     EXPECT_EQ(lines, nb_final) << name;
 }

@@ -84,10 +84,7 @@ Take take_until(InputText& input, char stop, std::string& text) {
     try {
         for (;;) {
             const int c = buffer->sbumpc();
-            if (c == std::char_traits<char>::eof()) {
-                input.in.setstate(text.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
-                return text.empty() ? Take::end : Take::taken;
-            }
+            if (c == std::char_traits<char>::eof()) return text.empty() ? Take::end : Take::taken;
             if (c == stop) return Take::taken;
             if (text.size() == input.max_text) return Take::too_long;
             text.push_back(static_cast<char>(c));
@@ -99,7 +96,6 @@ Take take_until(InputText& input, char stop, std::string& text) {
             input.why = code.message();
         else
             input.why = saved != 0 ? std::strerror(saved) : e.what();
-        input.in.setstate(std::ios::badbit);
         return Take::read_error;
     }
 }

@@ -227,14 +227,34 @@ TEST_F(Form, ClosingEnablesStartAndNeverRefuses)
 
 namespace {
 
+// Draws what is pending and waits until the X server has drawn it.
+void FinishDrawing()
+{
+    Fl::flush();
+    XSync(fl_display, False);
+}
+
+// Waits, at most `tries` twentieths of a second, until the window is on
+// show and has nothing left to redraw, and finishes the drawing.
+void WaitUntilDrawn(Fl_Window* window, int tries)
+{
+    for (int i = 0; i < tries && (!window->visible() || window->damage()); ++i) Fl::wait(0.05);
+    FinishDrawing();
+}
+
 // Shows the form and waits, at most five seconds, until it is drawn.
 void ShowAndDraw(TForm1& form)
 {
     form.Show();
-    Fl_Window* window = form.Widget()->as_window();
-    for (int i = 0; i < 100 && (!window->visible() || window->damage()); ++i) Fl::wait(0.05);
-    Fl::flush();
-    XSync(fl_display, False);
+    WaitUntilDrawn(form.Widget()->as_window(), 100);
+}
+
+// Hands the window a key press, with the modifier keys of `state` held.
+void PressKey(Fl_Window* window, int key, int state = 0)
+{
+    Fl::e_keysym = key;
+    Fl::e_state = state;
+    Fl::handle(FL_KEYBOARD, window);
 }
 
 // The RGB pixels of a drawn window.
@@ -291,10 +311,8 @@ TEST_F(Form, EveryCaptionEndsBeforeTheControlToItsRight)
         form->Lstatsfst};
     for (const char* processors : {"detected", "detection failed"}) {
         form->Lprocs2->SetCaption(processors);
-        for (int i = 0; i < 20 && form->Widget()->damage(); ++i) Fl::wait(0.05);
-        Fl::flush();
-        XSync(fl_display, False);
         Fl_Window* window = form->Widget()->as_window();
+        WaitUntilDrawn(window, 20);
         const std::vector<unsigned char> pixels = Pixels(window);
         for (const TLabel* label : labels) {
             const Fl_Widget* box = label->Widget();
@@ -326,11 +344,7 @@ TEST_F(Form, TabCyclesThroughTheTabOrder)
         form->bh->Widget(),        form->bf->Widget(),        form->convert->Widget(),  form->keep_abc->Widget(),
         form->nb_procs->Widget(),  form->hpdi->Widget(),      form->stats->Widget()};
     EXPECT_EQ(form->TabStops(), order);
-    auto press = [&](int state) {
-        Fl::e_keysym = FL_Tab;
-        Fl::e_state = state;
-        Fl::handle(FL_KEYBOARD, form->Widget()->as_window());
-    };
+    auto press = [&](int state) { PressKey(form->Widget()->as_window(), FL_Tab, state); };
     Fl::focus(nullptr);
     for (std::size_t round = 0; round < 2 * order.size(); ++round) {
         press(0);
@@ -356,11 +370,7 @@ TEST_F(Form, EnterPressesTheFocusedButtonAndLeavesTheFocus)
     std::map<const TButton*, int> presses;
     for (TButton* button : {form->start, form->Browseoutdir, form->Browsegenotypes})
         button->OnClick = [&presses, button](TObject*) { ++presses[button]; };
-    auto press = [&](int key) {
-        Fl::e_keysym = key;
-        Fl::e_state = 0;
-        Fl::handle(FL_KEYBOARD, form->Widget()->as_window());
-    };
+    auto press = [&](int key) { PressKey(form->Widget()->as_window(), key); };
     Fl::focus(nullptr);
     for (Fl_Widget* stop : form->TabStops()) {
         press(FL_Tab);
@@ -544,15 +554,12 @@ void ProbeTick(void* data)
     }
     p->found = true;
     p->title = box->label() ? box->label() : "";
-    Fl::flush();
-    XSync(fl_display, False);
+    FinishDrawing();
     const std::vector<unsigned char> pixels = Pixels(box);
     const Fl_Widget* text = box->child(0);
     const Fl_Widget* button = box->child(box->children() - 1);
     p->inkBelowText = HasInk(pixels, box, 0, box->w(), text->y() + text->h(), button->y());
-    Fl::e_keysym = p->key;
-    Fl::e_state = 0;
-    Fl::handle(FL_KEYBOARD, box);
+    PressKey(box, p->key);
     // A loop waiting for the box to go looks again only once something
     // wakes it.
     Fl::add_timeout(0.05, [](void*) {}, nullptr);

@@ -266,17 +266,23 @@ std::vector<unsigned char> Pixels(Fl_Window* window)
     return pixels;
 }
 
+// Whether the pixel of the window at (x, y), window coordinates, is of
+// another colour than `background`.
+bool InkAt(const std::vector<unsigned char>& pixels, const Fl_Window* window, int x, int y, Fl_Color background)
+{
+    unsigned char r = 0, g = 0, b = 0;
+    Fl::get_color(background, r, g, b);
+    const unsigned char* p = &pixels[(static_cast<std::size_t>(y) * window->w() + x) * 3];
+    return p[0] != r || p[1] != g || p[2] != b;
+}
+
 // Whether the window holds any pixel other than the background colour in
 // columns [x0, x1) of rows [y0, y1), window coordinates.
 bool HasInk(const std::vector<unsigned char>& pixels, const Fl_Window* window, int x0, int x1, int y0, int y1)
 {
-    unsigned char r = 0, g = 0, b = 0;
-    Fl::get_color(FL_BACKGROUND_COLOR, r, g, b);
     for (int y = std::max(y0, 0); y < std::min(y1, window->h()); ++y)
-        for (int x = std::max(x0, 0); x < std::min(x1, window->w()); ++x) {
-            const unsigned char* p = &pixels[(static_cast<std::size_t>(y) * window->w() + x) * 3];
-            if (p[0] != r || p[1] != g || p[2] != b) return true;
-        }
+        for (int x = std::max(x0, 0); x < std::min(x1, window->w()); ++x)
+            if (InkAt(pixels, window, x, y, FL_BACKGROUND_COLOR)) return true;
     return false;
 }
 
@@ -502,8 +508,6 @@ TEST_F(Form, HelpPageDrawsTheUnderline)
     Fl_Window* window = form->Widget()->as_window();
     const auto* display = static_cast<const Fl_Text_Display*>(form->help_rich->Widget());
     const std::vector<unsigned char> pixels = Pixels(window);
-    unsigned char r = 0, g = 0, b = 0;
-    Fl::get_color(display->color(), r, g, b);
     // The longest run of ink in one row of the first line under the
     // characters [begin, end); the second line begins at 14.
     int left = 0, top = 0, bottom = 0;
@@ -517,8 +521,7 @@ TEST_F(Form, HelpPageDrawsTheUnderline)
         for (int row = top; row < bottom; ++row) {
             int run = 0;
             for (int x = x0; x < x1; ++x) {
-                const unsigned char* p = &pixels[(static_cast<std::size_t>(row) * window->w() + x) * 3];
-                run = (p[0] != r || p[1] != g || p[2] != b) ? run + 1 : 0;
+                run = InkAt(pixels, window, x, row, display->color()) ? run + 1 : 0;
                 longest = std::max(longest, run);
             }
         }

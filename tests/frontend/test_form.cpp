@@ -423,7 +423,7 @@ TEST_F(Form, HelpFileFailuresNameTheFileAndTheReason)
         EXPECT_EQ(form.help_rich->Text(), "");
         fs::remove(dir_ / "help.rtf");
     }
-    std::ofstream(dir_ / "help.rtf") << "{\\rtf1 {\\b Help}\\fs99999999999999999999 text\\u99999999999 goes on\\par}";
+    WriteHelp("{\\rtf1 {\\b Help}\\fs99999999999999999999 text\\u99999999999 goes on\\par}");
     const auto form = Create();
     EXPECT_EQ(form->help_rich->Text(), "Helptextgoes on\n");
 }

@@ -227,14 +227,34 @@ TEST_F(Form, ClosingEnablesStartAndNeverRefuses)
 
 namespace {
 
+// Draws what is pending and waits until the X server has drawn it.
+void FinishDrawing()
+{
+    Fl::flush();
+    XSync(fl_display, False);
+}
+
+// Waits, at most `tries` twentieths of a second, until the window is on
+// show and has nothing left to redraw, and finishes the drawing.
+void WaitUntilDrawn(Fl_Window* window, int tries)
+{
+    for (int i = 0; i < tries && (!window->visible() || window->damage()); ++i) Fl::wait(0.05);
+    FinishDrawing();
+}
+
 // Shows the form and waits, at most five seconds, until it is drawn.
 void ShowAndDraw(TForm1& form)
 {
     form.Show();
-    Fl_Window* window = form.Widget()->as_window();
-    for (int i = 0; i < 100 && (!window->visible() || window->damage()); ++i) Fl::wait(0.05);
-    Fl::flush();
-    XSync(fl_display, False);
+    WaitUntilDrawn(form.Widget()->as_window(), 100);
+}
+
+// Hands the window a key press, with the modifier keys of `state` held.
+void PressKey(Fl_Window* window, int key, int state = 0)
+{
+    Fl::e_keysym = key;
+    Fl::e_state = state;
+    Fl::handle(FL_KEYBOARD, window);
 }
 
 // The RGB pixels of a drawn window.
@@ -246,17 +266,23 @@ std::vector<unsigned char> Pixels(Fl_Window* window)
     return pixels;
 }
 
+// Whether the pixel of the window at (x, y), window coordinates, is of
+// another colour than `background`.
+bool InkAt(const std::vector<unsigned char>& pixels, const Fl_Window* window, int x, int y, Fl_Color background)
+{
+    unsigned char r = 0, g = 0, b = 0;
+    Fl::get_color(background, r, g, b);
+    const unsigned char* p = &pixels[(static_cast<std::size_t>(y) * window->w() + x) * 3];
+    return p[0] != r || p[1] != g || p[2] != b;
+}
+
 // Whether the window holds any pixel other than the background colour in
 // columns [x0, x1) of rows [y0, y1), window coordinates.
 bool HasInk(const std::vector<unsigned char>& pixels, const Fl_Window* window, int x0, int x1, int y0, int y1)
 {
-    unsigned char r = 0, g = 0, b = 0;
-    Fl::get_color(FL_BACKGROUND_COLOR, r, g, b);
     for (int y = std::max(y0, 0); y < std::min(y1, window->h()); ++y)
-        for (int x = std::max(x0, 0); x < std::min(x1, window->w()); ++x) {
-            const unsigned char* p = &pixels[(static_cast<std::size_t>(y) * window->w() + x) * 3];
-            if (p[0] != r || p[1] != g || p[2] != b) return true;
-        }
+        for (int x = std::max(x0, 0); x < std::min(x1, window->w()); ++x)
+            if (InkAt(pixels, window, x, y, FL_BACKGROUND_COLOR)) return true;
     return false;
 }
 
@@ -291,10 +317,8 @@ TEST_F(Form, EveryCaptionEndsBeforeTheControlToItsRight)
         form->Lstatsfst};
     for (const char* processors : {"detected", "detection failed"}) {
         form->Lprocs2->SetCaption(processors);
-        for (int i = 0; i < 20 && form->Widget()->damage(); ++i) Fl::wait(0.05);
-        Fl::flush();
-        XSync(fl_display, False);
         Fl_Window* window = form->Widget()->as_window();
+        WaitUntilDrawn(window, 20);
         const std::vector<unsigned char> pixels = Pixels(window);
         for (const TLabel* label : labels) {
             const Fl_Widget* box = label->Widget();
@@ -326,11 +350,7 @@ TEST_F(Form, TabCyclesThroughTheTabOrder)
         form->bh->Widget(),        form->bf->Widget(),        form->convert->Widget(),  form->keep_abc->Widget(),
         form->nb_procs->Widget(),  form->hpdi->Widget(),      form->stats->Widget()};
     EXPECT_EQ(form->TabStops(), order);
-    auto press = [&](int state) {
-        Fl::e_keysym = FL_Tab;
-        Fl::e_state = state;
-        Fl::handle(FL_KEYBOARD, form->Widget()->as_window());
-    };
+    auto press = [&](int state) { PressKey(form->Widget()->as_window(), FL_Tab, state); };
     Fl::focus(nullptr);
     for (std::size_t round = 0; round < 2 * order.size(); ++round) {
         press(0);
@@ -356,11 +376,7 @@ TEST_F(Form, EnterPressesTheFocusedButtonAndLeavesTheFocus)
     std::map<const TButton*, int> presses;
     for (TButton* button : {form->start, form->Browseoutdir, form->Browsegenotypes})
         button->OnClick = [&presses, button](TObject*) { ++presses[button]; };
-    auto press = [&](int key) {
-        Fl::e_keysym = key;
-        Fl::e_state = 0;
-        Fl::handle(FL_KEYBOARD, form->Widget()->as_window());
-    };
+    auto press = [&](int key) { PressKey(form->Widget()->as_window(), key); };
     Fl::focus(nullptr);
     for (Fl_Widget* stop : form->TabStops()) {
         press(FL_Tab);
@@ -407,7 +423,7 @@ TEST_F(Form, HelpFileFailuresNameTheFileAndTheReason)
         EXPECT_EQ(form.help_rich->Text(), "");
         fs::remove(dir_ / "help.rtf");
     }
-    std::ofstream(dir_ / "help.rtf") << "{\\rtf1 {\\b Help}\\fs99999999999999999999 text\\u99999999999 goes on\\par}";
+    WriteHelp("{\\rtf1 {\\b Help}\\fs99999999999999999999 text\\u99999999999 goes on\\par}");
     const auto form = Create();
     EXPECT_EQ(form->help_rich->Text(), "Helptextgoes on\n");
 }
@@ -492,8 +508,6 @@ TEST_F(Form, HelpPageDrawsTheUnderline)
     Fl_Window* window = form->Widget()->as_window();
     const auto* display = static_cast<const Fl_Text_Display*>(form->help_rich->Widget());
     const std::vector<unsigned char> pixels = Pixels(window);
-    unsigned char r = 0, g = 0, b = 0;
-    Fl::get_color(display->color(), r, g, b);
     // The longest run of ink in one row of the first line under the
     // characters [begin, end); the second line begins at 14.
     int left = 0, top = 0, bottom = 0;
@@ -507,8 +521,7 @@ TEST_F(Form, HelpPageDrawsTheUnderline)
         for (int row = top; row < bottom; ++row) {
             int run = 0;
             for (int x = x0; x < x1; ++x) {
-                const unsigned char* p = &pixels[(static_cast<std::size_t>(row) * window->w() + x) * 3];
-                run = (p[0] != r || p[1] != g || p[2] != b) ? run + 1 : 0;
+                run = InkAt(pixels, window, x, row, display->color()) ? run + 1 : 0;
                 longest = std::max(longest, run);
             }
         }
@@ -544,15 +557,12 @@ void ProbeTick(void* data)
     }
     p->found = true;
     p->title = box->label() ? box->label() : "";
-    Fl::flush();
-    XSync(fl_display, False);
+    FinishDrawing();
     const std::vector<unsigned char> pixels = Pixels(box);
     const Fl_Widget* text = box->child(0);
     const Fl_Widget* button = box->child(box->children() - 1);
     p->inkBelowText = HasInk(pixels, box, 0, box->w(), text->y() + text->h(), button->y());
-    Fl::e_keysym = p->key;
-    Fl::e_state = 0;
-    Fl::handle(FL_KEYBOARD, box);
+    PressKey(box, p->key);
     // A loop waiting for the box to go looks again only once something
     // wakes it.
     Fl::add_timeout(0.05, [](void*) {}, nullptr);

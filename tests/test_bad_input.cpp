@@ -387,9 +387,10 @@ TEST_P(BadInput, EndsWithItsMessageStatusAndFiles) {
     } else {
         EXPECT_EQ(o.out, row.out);
     }
-    EXPECT_EQ(left_files(dir, row), row.outputs);
+    const std::vector<std::string> left = left_files(dir, row);
+    EXPECT_EQ(left, row.outputs);
     if (row.most_lines >= 0)
-        for (const std::string& name : left_files(dir, row)) {
+        for (const std::string& name : left) {
             const std::string text = read_file(dir / name);
             EXPECT_LE(std::count(text.begin(), text.end(), '\n'), row.most_lines) << name;
         }

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -141,16 +139,9 @@ TEST(CodominantFile, FileThatCannotBeCreatedIsReported) {
               std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(CodominantFileDeathTest, FisThatIsNotFiniteNamesFileAndPopulation) {
     const test_support::TempDir dir("zorvi_conversion");
-    OutputNames names;
-    names.odir = dir.prefix();
-    names.file_prefix = "p";
-    names.file_name = "in.txt";
+    const OutputNames names{dir.prefix(), "p", "in.txt"};
     EXPECT_EXIT(conversion_step(two_populations_three_loci(), names, {0.5, std::nan("")}),
                 ::testing::ExitedWithCode(1),
                 "Input file \"in.txt\": the Fis of population 2 to convert with is not finite");

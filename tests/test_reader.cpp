@@ -86,10 +86,10 @@ private:
     bool suffix_done_ = false;
 };
 
-ParseResult parse_stream(std::streambuf& buffer, ObservedData& obs) {
+ParseResult parse_stream(std::streambuf& buffer, ObservedData& obs, std::size_t max_text = MAX_TEXT) {
     std::istream in(&buffer);
     std::ostringstream check;
-    return parse_input(in, obs, check);
+    return parse_input(in, obs, check, max_text);
 }
 
 }  // namespace
@@ -367,9 +367,7 @@ TEST(ReaderFailure, StretchesLongerThanTheBoundAreRefused) {
     };
     for (Case& c : cases) {
         ObservedData obs;
-        std::istream in(&c.buffer);
-        std::ostringstream check;
-        const ParseResult result = parse_input(in, obs, check, c.bound);
+        const ParseResult result = parse_stream(c.buffer, obs, c.bound);
         EXPECT_EQ(result.error, c.error) << c.label;
         EXPECT_FALSE(result.missing_locus) << c.label;
     }

@@ -88,7 +88,6 @@ void expect_sample_file(const std::string& name, int nb_final, int K, double thr
 
 }  // namespace
 
-
 // Whole runs of two files in a row, with one and with several workers: the
 // console shows both progress lines and each sample file holds exactly
 // nb_final lines.
@@ -99,9 +98,7 @@ TEST(RunsThreaded, SampleFilesHoldExactlyNbFinalLines) {
             const RunSettings settings = tiny_settings(nb_procs);
             const ObservedData obs = tiny_data(15, J, settings);
             const test_support::TempDir dir("zorvi_runs_whole");
-            OutputNames names;
-            names.odir = dir.prefix();
-            names.file_prefix = "tiny";
+            const OutputNames names{dir.prefix(), "tiny", ""};
             testing::internal::CaptureStdout();
             const AbcThresholds thresholds = run_abc(settings, obs, names);
             const std::string console = testing::internal::GetCapturedStdout();
@@ -169,9 +166,7 @@ TEST(RunsThreaded, BusySampleFilesBlockAWorkerAtItsTwentySecondAttempt) {
     settings.nb_final = 200;
     const ObservedData obs = tiny_data(10, 2, settings);
     const test_support::TempDir dir("zorvi_runs_busy");
-    OutputNames names;
-    names.odir = dir.prefix();
-    names.file_prefix = "busy";
+    const OutputNames names{dir.prefix(), "busy", ""};
     testing::internal::CaptureStdout();
     prepare_main_run_accepting_all(settings, obs, names);
 
@@ -203,9 +198,7 @@ TEST(RunsThreadedDeathTest, FailedSampleWriteStopsTheMainRunAtOnce) {
     settings.nb_final = 1000000;
     const ObservedData obs = tiny_data(10, 2, settings);
     const test_support::TempDir dir("zorvi_runs_full");
-    OutputNames names;
-    names.odir = dir.prefix();
-    names.file_prefix = "full";
+    const OutputNames names{dir.prefix(), "full", ""};
     std::filesystem::create_symlink("/dev/full", names.odir + "full_Fst1.txt");
     testing::internal::CaptureStdout();
     prepare_main_run_accepting_all(settings, obs, names);

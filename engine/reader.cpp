@@ -49,10 +49,21 @@ Scan scan_int(std::string_view& rest, int& value, std::string_view& digits) {
     return Scan::number;
 }
 
-// The integer at the start of `text`.
-Scan leading_int(const std::string& text, int& value, std::string_view& digits) {
-    std::string_view rest(text);
-    return scan_int(rest, value, digits);
+// The number just scanned as it was typed, when text is glued to its digits:
+// `digits` and whatever follows them in `rest` up to the next white space.
+// Empty when no number was read, or when white space or the end of the line
+// follows the digits: a number is taken only whole, so that "0.25", "5x" and
+// "0x5" are refused rather than read as 0 or 5.
+std::string_view glued_text(Scan read, std::string_view digits, std::string_view rest) {
+    if (read == Scan::none) return {};
+    std::size_t end = 0;
+    while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
+    if (end == 0) return {};
+    return std::string_view(digits.data(), digits.size() + end);
+}
+
+std::string not_whole(const std::string& what, std::string_view typed) {
+    return what + " \"" + std::string(typed) + "\" is not a whole number";
 }
 
 std::string record_name(int p, int i) {
@@ -123,11 +134,34 @@ bool rest_of_line(InputText& input, std::string& line, ParseResult& result) {
     return !take_failed(input, take_until(input, '\n', line), IN_ONE_LINE, result);
 }
 
+// Reads the individuals scored and the band count that follow the locus
+// number in `fields`, the line of population p at locus i; returns why they
+// cannot be taken (empty when they can).
+std::string read_counts(std::string_view fields, int p, int i, int& indiv, int& band) {
+    const auto record = [&] { return record_name(p, i); };
+    std::string_view digits;
+    const Scan indiv_read = scan_int(fields, indiv, digits);
+    std::string_view typed = glued_text(indiv_read, digits, fields);
+    if (!typed.empty()) return record() + ": " + not_whole("the number of individuals scored", typed);
+    if (indiv_read == Scan::out_of_range)
+        return record() + ": " + std::string(digits) + " individuals scored" +
+               (digits[0] == '-' ? " (at least 1 needed)"
+                                 : ", more than the " + std::to_string(INT32_MAX) + " a count can hold");
+    if (indiv_read == Scan::none) return record() + ": the locus line holds no readable number of individuals scored";
+    const Scan band_read = scan_int(fields, band, digits);
+    typed = glued_text(band_read, digits, fields);
+    if (!typed.empty()) return record() + ": " + not_whole("the band count", typed);
+    if (band_read == Scan::out_of_range)
+        return record() + ": band count " + std::string(digits) + " is outside 0.." + std::to_string(indiv);
+    if (band_read == Scan::none) return record() + ": the locus line holds no readable band count";
+    return "";
+}
+
 // Reads the I locus lines of a population after its "[pop]" line into the
 // reader's text buffer `line`. A line without the expected locus number
-// stops the parse as a missing locus; a line whose counts do not scan stops
-// it too, rather than leaving the record with what an earlier file put
-// there.
+// stops the parse as a missing locus; a line whose numbers do not scan, or
+// carry text glued to their digits, stops it too, rather than leaving the
+// record with what an earlier file put there.
 bool read_block(InputText& input, ObservedData& obs, int population_number, std::string& line,
                 ParseResult& result) {
     const int p = population_number - 1;
@@ -137,6 +171,8 @@ bool read_block(InputText& input, ObservedData& obs, int population_number, std:
         int locus = 0;
         std::string_view fields(line);
         std::string_view digits;
+        // The locus number is compared as its digits read, glued text or
+        // not: "3x" where locus 1 is due is a missing locus 1.
         if (taken == Take::end || scan_int(fields, locus, digits) != Scan::number || locus != i + 1) {
             std::ostringstream message;
             message << "Could not find allele count for population " << population_number << " at locus " << i + 1;
@@ -144,51 +180,60 @@ bool read_block(InputText& input, ObservedData& obs, int population_number, std:
             result.missing_locus = true;
             return false;
         }
+        const std::string_view typed = glued_text(Scan::number, digits, fields);
+        if (!typed.empty()) {
+            result.error = record_name(p, i) + ": " + not_whole("the locus number", typed);
+            return false;
+        }
         int indiv = 0;
         int band = 0;
-        const Scan indiv_read = scan_int(fields, indiv, digits);
-        if (indiv_read == Scan::out_of_range) {
-            result.error = record_name(p, i) + ": " + std::string(digits) + " individuals scored" +
-                           (digits[0] == '-' ? " (at least 1 needed)" : ", more than the " +
-                                                                            std::to_string(INT32_MAX) +
-                                                                            " a count can hold");
-            return false;
-        }
-        if (indiv_read == Scan::none) {
-            result.error = record_name(p, i) + ": the locus line holds no readable number of individuals scored";
-            return false;
-        }
-        const Scan band_read = scan_int(fields, band, digits);
-        if (band_read == Scan::out_of_range) {
-            result.error = record_name(p, i) + ": band count " + std::string(digits) + " is outside 0.." +
-                           std::to_string(indiv);
-            return false;
-        }
-        if (band_read == Scan::none) {
-            result.error = record_name(p, i) + ": the locus line holds no readable band count";
-            return false;
-        }
+        result.error = read_counts(fields, p, i, indiv, band);
+        if (!result.error.empty()) return false;
         obs.at(p, i).nb_indiv = indiv;
         obs.at(p, i).nb_band = band;
     }
     return true;
 }
 
-// Reads the value of a dimension key; a value that does not scan, or does
-// not fit an int, leaves the dimension as it was and is reported (`what`
-// and `limit` name the dimension and its range in the report).
-bool read_dimension(InputText& input, const char* key, const char* what, int limit, int32_t& dimension,
-                    std::string& line, ParseResult& result) {
+// A key whose line carries one number, and the words of its refusals.
+struct KeyNumber {
+    const char* key;        // the key with its '=', as the refusals quote it
+    const char* what;       // the number, as the refusal of one out of range names it
+    int limit;              // the largest number in range
+    const char* no_number;  // the refusal of a line that carries no number
+};
+
+constexpr KeyNumber LOCI_KEY{"[loci]=", "the number of loci", MAX_LOCI, "the value of \"[loci]=\" is not a number"};
+constexpr KeyNumber POPULATIONS_KEY{"[populations]=", "the number of populations", MAX_POPS,
+                                    "the value of \"[populations]=\" is not a number"};
+constexpr KeyNumber POP_KEY{"[pop]=", "population number", MAX_POPS, "a \"[pop]=\" line carries no population number"};
+
+// Reads the integer at the start of the rest of a key's line into `value`.
+// A value that does not scan, carries text glued to its digits or does not
+// fit an int leaves `value` as it was and is reported.
+bool read_key_number(InputText& input, const KeyNumber& number, int32_t& value, std::string& line,
+                     ParseResult& result) {
     if (!rest_of_line(input, line, result)) return false;
+    std::string_view rest(line);
     std::string_view digits;
-    const Scan read = leading_int(line, dimension, digits);
-    if (read == Scan::number) return true;
-    if (read == Scan::out_of_range)
-        result.error = std::string("the number of ") + what + " " + std::string(digits) + " is outside 1.." +
-                       std::to_string(limit);
-    else
-        result.error = std::string("the value of \"") + key + "=\" is not a number";
-    return false;
+    int read_value = 0;
+    const Scan read = scan_int(rest, read_value, digits);
+    const std::string_view typed = glued_text(read, digits, rest);
+    if (!typed.empty()) {
+        result.error = "the value \"" + std::string(typed) + "\" of \"" + number.key + "\" is not a whole number";
+        return false;
+    }
+    if (read == Scan::out_of_range) {
+        result.error = std::string(number.what) + " " + std::string(digits) + " is outside 1.." +
+                       std::to_string(number.limit);
+        return false;
+    }
+    if (read == Scan::none) {
+        result.error = number.no_number;
+        return false;
+    }
+    value = read_value;
+    return true;
 }
 
 }  // namespace
@@ -203,7 +248,7 @@ ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check
     for (Take taken; (taken = take_until(input, '=', text)) != Take::end;) {
         if (take_failed(input, taken, WITHOUT_EQUALS, result)) return result;
         if (ends_with(text, "[loci]")) {
-            const bool read = read_dimension(input, "[loci]", "loci", MAX_LOCI, obs.I, text, result);
+            const bool read = read_key_number(input, LOCI_KEY, obs.I, text, result);
             check << "There are " << obs.I << " loci." << std::endl << std::endl;
             if (!read) return result;
             if (obs.I < 1 || obs.I > MAX_LOCI) {
@@ -212,23 +257,12 @@ ParseResult parse_input(std::istream& in, ObservedData& obs, std::ostream& check
                 return result;
             }
         } else if (ends_with(text, "[populations]")) {
-            const bool read = read_dimension(input, "[populations]", "populations", MAX_POPS, obs.J, text, result);
+            const bool read = read_key_number(input, POPULATIONS_KEY, obs.J, text, result);
             check << "There are " << obs.J << " populations." << std::endl << std::endl;
             if (!read) return result;
         } else if (ends_with(text, "[pop]")) {
-            if (!rest_of_line(input, text, result)) return result;
-            int population = 0;
-            std::string_view digits;
-            const Scan read = leading_int(text, population, digits);
-            if (read == Scan::out_of_range) {
-                result.error =
-                    "population number " + std::string(digits) + " is outside 1.." + std::to_string(MAX_POPS);
-                return result;
-            }
-            if (read == Scan::none) {
-                result.error = "a \"[pop]=\" line carries no population number";
-                return result;
-            }
+            int32_t population = 0;
+            if (!read_key_number(input, POP_KEY, population, text, result)) return result;
             if (population < 1 || population > MAX_POPS) {
                 result.error = "population number " + std::to_string(population) + " is outside 1.." +
                                std::to_string(MAX_POPS);

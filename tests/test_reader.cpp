@@ -128,6 +128,35 @@ TEST(ReaderParse, LocusLinesAcceptTrailingTokensAndCarriageReturns) {
     EXPECT_EQ(p.obs.at(0, 1).nb_band, 3);
 }
 
+// A number ends at white space (blanks, tabs, a carriage return) or at the
+// end of its line; what follows the white space is ignored. Signs and
+// leading zeros are part of the number.
+TEST(ReaderParse, NumbersEndAtWhiteSpaceOrTheEndOfTheLine) {
+    struct Case {
+        const char* text;
+        int indiv;
+        int band;
+    } cases[] = {
+        {"[loci]=1 locus\n[populations]=1 pops\n[pop]=1 first\n1 20 5 extra\n", 20, 5},
+        {"[loci]=1\t\n[populations]=\t1\n[pop]=\t1\t\n\t1\t20\t5\t\n", 20, 5},
+        {"[loci]=1\r\n[populations]=1\r\n[pop]=1\r\n1 20 5\r\n", 20, 5},
+        {"[loci]=1\n[populations]=1\n[pop]=1\n1 20 5\r", 20, 5},
+        {"[loci]=1\n[populations]=1\n[pop]=1\n1 20 5", 20, 5},
+        {"[loci]=+01\n[populations]=001\n[pop]=+001\n+001 020 007\n", 20, 7},
+        {"[loci]=1\n[populations]=1\n[pop]=1\n1 +20 -0 x\n", 20, 0},
+        {"[loci]=1\n[populations]=1\n[pop]=1\n1 20 5 0.25\n", 20, 5},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.text);
+        ASSERT_EQ(p.result.error, "") << c.text;
+        EXPECT_EQ(p.obs.I, 1) << c.text;
+        EXPECT_EQ(p.obs.J, 1) << c.text;
+        EXPECT_TRUE(p.result.block_seen[0]) << c.text;
+        EXPECT_EQ(p.obs.at(0, 0).nb_indiv, c.indiv) << c.text;
+        EXPECT_EQ(p.obs.at(0, 0).nb_band, c.band) << c.text;
+    }
+}
+
 TEST(ReaderParse, BlockBeforeLociReadsNoLinesAndSurplusLinesAreIgnored) {
     Parsed p = parse("[pop]=2\n1 7 7\n[loci]=1\n[populations]=2\n[pop]=1\n1 20 5\n2 30 3\n");
     ASSERT_EQ(p.result.error, "");
@@ -151,6 +180,60 @@ TEST(ReaderParse, MissingLocusNamesPopulationAndLocus) {
         EXPECT_TRUE(p.result.missing_locus) << c.text;
         EXPECT_EQ(p.result.error, c.message) << c.text;
     }
+}
+
+// A number whose digits are followed directly by anything but white space
+// or the end of its line is refused with the text as it was typed, up to
+// the next white space; the record and the dimension keep what they held.
+TEST(ReaderFailure, NumbersWithTextGluedToTheirDigitsAreRefused) {
+    const std::string head = "[loci]=1\n[populations]=1\n[pop]=1\n";
+    struct Case {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {head + "1 20 0.25\n", "population 1, locus 1: the band count \"0.25\" is not a whole number"},
+        {head + "1 20 5x\n", "population 1, locus 1: the band count \"5x\" is not a whole number"},
+        {head + "1 20 0x5\n", "population 1, locus 1: the band count \"0x5\" is not a whole number"},
+        {head + "1 20 -1.5 extra\n", "population 1, locus 1: the band count \"-1.5\" is not a whole number"},
+        {head + "1 20 5,\r\n", "population 1, locus 1: the band count \"5,\" is not a whole number"},
+        {head + "1 20 99999999999x\n", "population 1, locus 1: the band count \"99999999999x\" is not a whole number"},
+        {head + "1 5.5 3\n", "population 1, locus 1: the number of individuals scored \"5.5\" is not a whole number"},
+        {head + "1 20.5 5\n", "population 1, locus 1: the number of individuals scored \"20.5\" is not a whole number"},
+        {head + "1 +20;5\n", "population 1, locus 1: the number of individuals scored \"+20;5\" is not a whole number"},
+        {head + "1.0 20 5\n", "population 1, locus 1: the locus number \"1.0\" is not a whole number"},
+        {head + "1,20,5\n", "population 1, locus 1: the locus number \"1,20,5\" is not a whole number"},
+        {"[loci]=1.5\n", "the value \"1.5\" of \"[loci]=\" is not a whole number"},
+        {"[loci]=3[populations]=2\n", "the value \"3[populations]=2\" of \"[loci]=\" is not a whole number"},
+        {"[loci]=1\n[populations]=2x\n", "the value \"2x\" of \"[populations]=\" is not a whole number"},
+        {"[loci]=1\n[populations]=1\n[pop]=1.\n1 20 5\n", "the value \"1.\" of \"[pop]=\" is not a whole number"},
+        {"[loci]=1\n[populations]=1\n[pop]=0x1\n1 20 5\n", "the value \"0x1\" of \"[pop]=\" is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.text, 7, 9);
+        EXPECT_EQ(p.result.error, c.error) << c.text;
+        EXPECT_FALSE(p.result.missing_locus) << c.text;
+        EXPECT_EQ(p.obs.at(0, 0).nb_indiv, 0) << c.text;
+        EXPECT_EQ(p.obs.at(0, 0).nb_band, 0) << c.text;
+        EXPECT_EQ(p.obs.I, c.text.rfind("[loci]=1\n", 0) == 0 ? 1 : 7) << c.text;
+        EXPECT_EQ(p.obs.J, c.text.find("[populations]=1\n") != std::string::npos ? 1 : 9) << c.text;
+    }
+    // The check file echoes the dimension as it stays.
+    EXPECT_EQ(parse("[loci]=1.5\n", 7).check, "There are 7 loci.\n\n");
+
+    // The locus number is compared as its digits read: a wrong number with
+    // text glued to it is a missing locus.
+    Parsed p = parse(head + "2x 20 5\n");
+    EXPECT_TRUE(p.result.missing_locus);
+    EXPECT_EQ(p.result.error, "Could not find allele count for population 1 at locus 1");
+
+    // The driver's message names the file.
+    RunSettings settings;
+    const OutputNames names{"", "reader_test_glued", "in.txt"};
+    std::istringstream in(head + "1 20 0.25\n");
+    ObservedData obs;
+    EXPECT_EQ(read_input(in, settings, names, obs),
+              "Input file \"in.txt\": population 1, locus 1: the band count \"0.25\" is not a whole number");
+    std::remove("reader_test_glued_check-input.txt");
 }
 
 TEST(ReaderChecks, UnusableFilesAreRefusedWithTheirReason) {

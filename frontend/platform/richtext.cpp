@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -44,6 +45,32 @@ unsigned long Cp1252ToUnicode(unsigned char byte)
         0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
     return (byte >= 0x80 && byte < 0xA0) ? high[byte - 0x80] : byte;
+}
+
+// The length of the well-formed UTF-8 sequence that begins at `pos`, or 0
+// when the byte there begins none: a continuation byte, a lead byte whose
+// sequence is cut short by the end of the text or by a byte that cannot
+// continue it, an overlong form, a surrogate or a code point past U+10FFFF.
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t pos)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;   // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    else return 0;
+    if (lead == 0xE0) low = 0xA0;        // shorter forms are overlong
+    else if (lead == 0xED) high = 0x9F;  // beyond are the surrogates
+    else if (lead == 0xF0) low = 0x90;   // shorter forms are overlong
+    else if (lead == 0xF4) high = 0x8F;  // beyond is past U+10FFFF
+    if (text.size() - pos < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[pos + i]);
+        if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) return 0;
+    }
+    return length;
 }
 
 bool IsHiddenDestination(const std::string& word)
@@ -234,6 +261,19 @@ std::string ReadWholeFile(const std::string& fileName)
 
 }  // namespace
 
+std::string PlainFileText(const std::string& content)
+{
+    std::string text;
+    text.reserve(content.size());
+    for (std::size_t pos = 0; pos < content.size();) {
+        const std::size_t length = Utf8SequenceLength(content, pos);
+        if (length > 0) text.append(content, pos, length);
+        else AppendUtf8(text, Cp1252ToUnicode(static_cast<unsigned char>(content[pos])));
+        pos += std::max<std::size_t>(length, 1);
+    }
+    return text;
+}
+
 bool IsRichText(const std::string& content)
 {
     return content.compare(0, 5, "{\\rtf") == 0;
@@ -254,7 +294,7 @@ std::vector<TextRun> LoadDisplayRuns(const std::string& fileName)
 {
     std::string content = ReadWholeFile(fileName);
     if (IsRichText(content)) return RichTextToRuns(content);
-    return {{std::move(content), std::nullopt}};
+    return {{PlainFileText(content), std::nullopt}};
 }
 
 std::string LoadDisplayText(const std::string& fileName) { return PlainText(LoadDisplayRuns(fileName)); }

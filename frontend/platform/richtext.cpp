@@ -266,6 +266,7 @@ std::string PlainFileText(const std::string& content)
     std::string text;
     text.reserve(content.size());
     for (std::size_t pos = 0; pos < content.size();) {
+        if (content.compare(pos, 2, "\r\n") == 0) ++pos;   // the LF follows alone
         const std::size_t length = Utf8SequenceLength(content, pos);
         if (length > 0) text.append(content, pos, length);
         else AppendUtf8(text, Cp1252ToUnicode(static_cast<unsigned char>(content[pos])));

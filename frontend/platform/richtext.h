@@ -48,8 +48,8 @@ std::string RichTextToPlain(const std::string& rtf);
 
 // The text of a file that holds no rich text, in UTF-8: valid UTF-8 stays
 // as it is, each byte that begins no valid UTF-8 sequence is read as a
-// Windows-1252 character (as rich text's \'xx is). Nothing is dropped:
-// every line end stays.
+// Windows-1252 character (as rich text's \'xx is), and the CR of each
+// CR LF pair is dropped. Nothing else is dropped: every line end stays.
 std::string PlainFileText(const std::string& content);
 
 // The runs to show for a file: those of its rich text, or its

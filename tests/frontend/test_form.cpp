@@ -478,6 +478,7 @@ TEST_F(Form, HelpPageHoldsAPlainFileConvertedToUtf8)
     const std::vector<Case> cases = {
         {"ab\xFC", "ab\xC3\xBC", 3, 1},
         {"caf\xE9 na\xEFve \xFC\nsecond line", "caf\xC3\xA9 na\xC3\xAFve \xC3\xBC\nsecond line", 24, 2},
+        {"one\r\ntwo\xE9\r\n", "one\ntwo\xC3\xA9\n", 9, 2},
         {"\xE2\n\xF0\x9F\n\xF0\x9F\x98\x80\xE2\x82", "\xC3\xA2\n\xC3\xB0\xC5\xB8\n\xF0\x9F\x98\x80\xC3\xA2\xE2\x80\x9A",
          8, 3},
     };

@@ -382,6 +382,21 @@ TEST(PlainText, BytesThatAreNotUtf8AreReadAsWindows1252)
     for (const Case& c : cases) EXPECT_EQ(PlainFileText(c.file), c.shown) << c.what;
 }
 
+// The CR of a CR LF pair is dropped, as the rich-text reader drops it; a
+// CR on its own stays.
+TEST(PlainText, CrLfLineEndsBecomeLineFeeds)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"one\r\ntwo\r\n", "one\ntwo\n"},
+        {"\r\n\r\n", "\n\n"},
+        {"a\rb\r", "a\rb\r"},
+        {"a\r\r\nb\n\r", "a\r\nb\n\r"},
+        {"caf\xE9\r\n\xE2\r\n\xC3\xA9\r\n", "caf\xC3\xA9\n\xC3\xA2\n\xC3\xA9\n"},
+    };
+    for (const auto& [file, shown] : cases) EXPECT_EQ(PlainFileText(file), shown) << file;
+    EXPECT_EQ(RichTextToPlain("{\\rtf1 one\r\ntwo\\par\r\nthree}"), "onetwo\nthree");
+}
+
 // Every byte from 0x80 up, alone, at the end after text and before a line
 // end, reads as its Windows-1252 character, as rich text's \'xx does.
 TEST(PlainText, EveryHighByteAloneIsItsWindows1252Character)

@@ -94,6 +94,7 @@ public:
     {
         groups_.push_back(Group());
         while (pos_ < in_.size()) Step();
+        EndSurrogate();
         return runs_;
     }
 
@@ -214,6 +215,10 @@ private:
 
     void Emit(unsigned char byte) { EmitCode(Cp1252ToUnicode(byte), true); }
 
+    // A character outside the basic plane comes as a \u pair of UTF-16
+    // surrogates: a high one waits for the low one, and the two are shown
+    // as the one character they stand for. A surrogate without its partner
+    // is shown as U+FFFD.
     void EmitCode(unsigned long code, bool fallbackCandidate = false)
     {
         if (fallbackCandidate && fallbackLeft_ > 0) {
@@ -222,14 +227,44 @@ private:
         }
         if (groups_.back().hidden) return;
         const TextFormat& format = groups_.back().format;
+        if (IsLowSurrogate(code) && highSurrogate_ != 0) {
+            code = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (code - 0xDC00);
+            highSurrogate_ = 0;
+        }
+        EndSurrogate();
+        if (IsHighSurrogate(code)) {
+            highSurrogate_ = code;
+            highFormat_ = format;
+            return;
+        }
+        Append(IsLowSurrogate(code) ? kReplacement : code, format);
+    }
+
+    // A high surrogate that no low one follows.
+    void EndSurrogate()
+    {
+        if (highSurrogate_ == 0) return;
+        highSurrogate_ = 0;
+        Append(kReplacement, highFormat_);
+    }
+
+    static bool IsHighSurrogate(unsigned long code) { return code >= 0xD800 && code < 0xDC00; }
+    static bool IsLowSurrogate(unsigned long code) { return code >= 0xDC00 && code < 0xE000; }
+
+    void Append(unsigned long code, const TextFormat& format)
+    {
         if (runs_.empty() || !(*runs_.back().format == format)) runs_.push_back({std::string(), format});
         AppendUtf8(runs_.back().text, code);
     }
+
+    static constexpr unsigned long kReplacement = 0xFFFD;
 
     const std::string& in_;
     std::string::size_type pos_ = 0;
     std::vector<Group> groups_;
     int fallbackLeft_ = 0;
+    unsigned long highSurrogate_ = 0;   // a high surrogate waiting for its low one, or 0
+    TextFormat highFormat_;             // the format it was given in
     std::vector<TextRun> runs_;
 };
 

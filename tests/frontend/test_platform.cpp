@@ -261,6 +261,46 @@ TEST(RichText, DocumentsAreReducedToTheirPlainText)
     }
 }
 
+// A \u surrogate pair is one character, in 4 bytes of UTF-8; a surrogate
+// without its partner is U+FFFD.
+TEST(RichText, SurrogatePairsMakeOneCharacter)
+{
+    struct Case {
+        const char* what;
+        std::string rtf;
+        std::string plain;
+    };
+    const char* const grinning = "\xF0\x9F\x98\x80";   // U+1F600: D83D DE00
+    const char* const replacement = "\xEF\xBF\xBD";
+    const std::vector<Case> cases = {
+        {"a pair with fallbacks", "\\uc1\\u-10179?\\u-8704?", grinning},
+        {"a pair in positive numbers", "\\u55357?\\u56832?", grinning},
+        {"a pair with longer fallbacks", "\\uc2\\u-10179\\'3f\\'3f\\u-8704??x", std::string(grinning) + "x"},
+        {"a pair without fallbacks", "\\uc0\\u-10179\\u-8704 x", std::string(grinning) + "x"},
+        {"the first and last of the planes above", "\\u-10240?\\u-9216?\\u-9217?\\u-8193?",
+         "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
+        {"a high surrogate at the end", "a\\u-10179?", std::string("a") + replacement},
+        {"a high surrogate before text", "\\u-10179?b", std::string(replacement) + "b"},
+        {"a high surrogate before a paragraph mark", "\\u-10179?\\par\\u-8704?",
+         std::string(replacement) + "\n" + replacement},
+        {"a low surrogate alone", "a\\u-8704?b", std::string("a") + replacement + "b"},
+        {"two high surrogates, then a low one", "\\u-10179?\\u-10179?\\u-8704?",
+         std::string(replacement) + grinning},
+        {"low before high", "\\u-8704?\\u-10179?", std::string(replacement) + replacement},
+        {"characters beside the surrogates stay", "\\u55295?\\u57344?", "\xED\x9F\xBF\xEE\x80\x80"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RichTextToPlain("{\\rtf1 " + c.rtf + "}"), c.plain) << c.what;
+
+    // A lone high surrogate is shown in the format it was given in.
+    TextFormat bold;
+    bold.bold = true;
+    const std::vector<TextRun> runs = RichTextToRuns("{\\rtf1 {\\b a\\u-10179?}b}");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, std::string("a") + replacement);
+    EXPECT_EQ(*runs[0].format, bold);
+    EXPECT_EQ(runs[1].text, "b");
+}
+
 TEST(RichText, CharacterFormatsMakeRuns)
 {
     TextFormat bold, italic, underline, large;

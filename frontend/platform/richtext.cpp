@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -46,6 +47,32 @@ unsigned long Cp1252ToUnicode(unsigned char byte)
     return (byte >= 0x80 && byte < 0xA0) ? high[byte - 0x80] : byte;
 }
 
+// The length of the well-formed UTF-8 sequence that begins at `pos`, or 0
+// when the byte there begins none: a continuation byte, a lead byte whose
+// sequence is cut short by the end of the text or by a byte that cannot
+// continue it, an overlong form, a surrogate or a code point past U+10FFFF.
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t pos)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;   // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    else return 0;
+    if (lead == 0xE0) low = 0xA0;        // shorter forms are overlong
+    else if (lead == 0xED) high = 0x9F;  // beyond are the surrogates
+    else if (lead == 0xF0) low = 0x90;   // shorter forms are overlong
+    else if (lead == 0xF4) high = 0x8F;  // beyond is past U+10FFFF
+    if (text.size() - pos < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[pos + i]);
+        if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) return 0;
+    }
+    return length;
+}
+
 bool IsHiddenDestination(const std::string& word)
 {
     static const std::set<std::string> hidden = {
@@ -67,6 +94,7 @@ public:
     {
         groups_.push_back(Group());
         while (pos_ < in_.size()) Step();
+        EndSurrogate();
         return runs_;
     }
 
@@ -187,6 +215,10 @@ private:
 
     void Emit(unsigned char byte) { EmitCode(Cp1252ToUnicode(byte), true); }
 
+    // A character outside the basic plane comes as a \u pair of UTF-16
+    // surrogates: a high one waits for the low one, and the two are shown
+    // as the one character they stand for. A surrogate without its partner
+    // is shown as U+FFFD.
     void EmitCode(unsigned long code, bool fallbackCandidate = false)
     {
         if (fallbackCandidate && fallbackLeft_ > 0) {
@@ -195,14 +227,44 @@ private:
         }
         if (groups_.back().hidden) return;
         const TextFormat& format = groups_.back().format;
+        if (IsLowSurrogate(code) && highSurrogate_ != 0) {
+            code = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (code - 0xDC00);
+            highSurrogate_ = 0;
+        }
+        EndSurrogate();
+        if (IsHighSurrogate(code)) {
+            highSurrogate_ = code;
+            highFormat_ = format;
+            return;
+        }
+        Append(IsLowSurrogate(code) ? kReplacement : code, format);
+    }
+
+    // A high surrogate that no low one follows.
+    void EndSurrogate()
+    {
+        if (highSurrogate_ == 0) return;
+        highSurrogate_ = 0;
+        Append(kReplacement, highFormat_);
+    }
+
+    static bool IsHighSurrogate(unsigned long code) { return code >= 0xD800 && code < 0xDC00; }
+    static bool IsLowSurrogate(unsigned long code) { return code >= 0xDC00 && code < 0xE000; }
+
+    void Append(unsigned long code, const TextFormat& format)
+    {
         if (runs_.empty() || !(*runs_.back().format == format)) runs_.push_back({std::string(), format});
         AppendUtf8(runs_.back().text, code);
     }
+
+    static constexpr unsigned long kReplacement = 0xFFFD;
 
     const std::string& in_;
     std::string::size_type pos_ = 0;
     std::vector<Group> groups_;
     int fallbackLeft_ = 0;
+    unsigned long highSurrogate_ = 0;   // a high surrogate waiting for its low one, or 0
+    TextFormat highFormat_;             // the format it was given in
     std::vector<TextRun> runs_;
 };
 
@@ -234,6 +296,20 @@ std::string ReadWholeFile(const std::string& fileName)
 
 }  // namespace
 
+std::string PlainFileText(const std::string& content)
+{
+    std::string text;
+    text.reserve(content.size());
+    for (std::size_t pos = 0; pos < content.size();) {
+        if (content.compare(pos, 2, "\r\n") == 0) ++pos;   // the LF follows alone
+        const std::size_t length = Utf8SequenceLength(content, pos);
+        if (length > 0) text.append(content, pos, length);
+        else AppendUtf8(text, Cp1252ToUnicode(static_cast<unsigned char>(content[pos])));
+        pos += std::max<std::size_t>(length, 1);
+    }
+    return text;
+}
+
 bool IsRichText(const std::string& content)
 {
     return content.compare(0, 5, "{\\rtf") == 0;
@@ -254,7 +330,7 @@ std::vector<TextRun> LoadDisplayRuns(const std::string& fileName)
 {
     std::string content = ReadWholeFile(fileName);
     if (IsRichText(content)) return RichTextToRuns(content);
-    return {{std::move(content), std::nullopt}};
+    return {{PlainFileText(content), std::nullopt}};
 }
 
 std::string LoadDisplayText(const std::string& fileName) { return PlainText(LoadDisplayRuns(fileName)); }

@@ -463,6 +463,46 @@ TEST_F(Form, HelpPageDropsNullCharacters)
     EXPECT_EQ(Create()->help_rich->Text(), "plaintext");
 }
 
+// A plain help file that is not UTF-8 reaches the toolkit converted: the
+// display's buffer holds exactly the converted text, which the toolkit
+// walks character by character to its end, and each line end of the file
+// begins a new row.
+TEST_F(Form, HelpPageHoldsAPlainFileConvertedToUtf8)
+{
+    struct Case {
+        std::string file;
+        std::string shown;
+        std::size_t characters;
+        int rows;
+    };
+    const std::vector<Case> cases = {
+        {"ab\xFC", "ab\xC3\xBC", 3, 1},
+        {"caf\xE9 na\xEFve \xFC\nsecond line", "caf\xC3\xA9 na\xC3\xAFve \xC3\xBC\nsecond line", 24, 2},
+        {"one\r\ntwo\xE9\r\n", "one\ntwo\xC3\xA9\n", 9, 2},
+        {"\xE2\n\xF0\x9F\n\xF0\x9F\x98\x80\xE2\x82", "\xC3\xA2\n\xC3\xB0\xC5\xB8\n\xF0\x9F\x98\x80\xC3\xA2\xE2\x80\x9A",
+         8, 3},
+    };
+    for (const Case& c : cases) {
+        WriteHelp(c.file);
+        const auto form = Create();
+        form->pages->SetActivePage(form->Help);
+        ShowAndDraw(*form);
+        EXPECT_EQ(form->help_rich->Text(), c.shown);
+        const auto* display = static_cast<const Fl_Text_Display*>(form->help_rich->Widget());
+        Fl_Text_Buffer* buffer = display->buffer();
+        EXPECT_EQ(buffer->length(), static_cast<int>(c.shown.size()));
+        std::size_t characters = 0;
+        for (int pos = 0; pos < buffer->length(); pos = buffer->next_char(pos)) ++characters;
+        EXPECT_EQ(characters, c.characters) << c.shown;
+        std::set<int> rows;
+        for (int pos = 0; pos < buffer->length(); pos = buffer->next_char(pos)) {
+            int x = 0, y = 0;
+            if (display->position_to_xy(pos, &x, &y)) rows.insert(y);
+        }
+        EXPECT_EQ(static_cast<int>(rows.size()), c.rows) << c.shown;
+    }
+}
+
 // Each distinct format gets a style of its own, up to the toolkit's limit
 // of 191 (its style characters run from 'A' to the last byte value); past
 // it, the runs are shown in the plain format of rich text (regular, 16 px),

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -259,6 +261,46 @@ TEST(RichText, DocumentsAreReducedToTheirPlainText)
     }
 }
 
+// A \u surrogate pair is one character, in 4 bytes of UTF-8; a surrogate
+// without its partner is U+FFFD.
+TEST(RichText, SurrogatePairsMakeOneCharacter)
+{
+    struct Case {
+        const char* what;
+        std::string rtf;
+        std::string plain;
+    };
+    const char* const grinning = "\xF0\x9F\x98\x80";   // U+1F600: D83D DE00
+    const char* const replacement = "\xEF\xBF\xBD";
+    const std::vector<Case> cases = {
+        {"a pair with fallbacks", "\\uc1\\u-10179?\\u-8704?", grinning},
+        {"a pair in positive numbers", "\\u55357?\\u56832?", grinning},
+        {"a pair with longer fallbacks", "\\uc2\\u-10179\\'3f\\'3f\\u-8704??x", std::string(grinning) + "x"},
+        {"a pair without fallbacks", "\\uc0\\u-10179\\u-8704 x", std::string(grinning) + "x"},
+        {"the first and last of the planes above", "\\u-10240?\\u-9216?\\u-9217?\\u-8193?",
+         "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
+        {"a high surrogate at the end", "a\\u-10179?", std::string("a") + replacement},
+        {"a high surrogate before text", "\\u-10179?b", std::string(replacement) + "b"},
+        {"a high surrogate before a paragraph mark", "\\u-10179?\\par\\u-8704?",
+         std::string(replacement) + "\n" + replacement},
+        {"a low surrogate alone", "a\\u-8704?b", std::string("a") + replacement + "b"},
+        {"two high surrogates, then a low one", "\\u-10179?\\u-10179?\\u-8704?",
+         std::string(replacement) + grinning},
+        {"low before high", "\\u-8704?\\u-10179?", std::string(replacement) + replacement},
+        {"characters beside the surrogates stay", "\\u55295?\\u57344?", "\xED\x9F\xBF\xEE\x80\x80"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RichTextToPlain("{\\rtf1 " + c.rtf + "}"), c.plain) << c.what;
+
+    // A lone high surrogate is shown in the format it was given in.
+    TextFormat bold;
+    bold.bold = true;
+    const std::vector<TextRun> runs = RichTextToRuns("{\\rtf1 {\\b a\\u-10179?}b}");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, std::string("a") + replacement);
+    EXPECT_EQ(*runs[0].format, bold);
+    EXPECT_EQ(runs[1].text, "b");
+}
+
 TEST(RichText, CharacterFormatsMakeRuns)
 {
     TextFormat bold, italic, underline, large;
@@ -317,6 +359,97 @@ TEST(RichText, PlainFilesAreShownAsTheyAreAndMissingFilesNamed)
     } catch (const Exception& e) {
         EXPECT_NE(e.Message().find(missing), std::string::npos) << e.Message();
         EXPECT_NE(e.Message().find("No such file or directory"), std::string::npos) << e.Message();
+    }
+}
+
+namespace {
+
+// What a lone byte of a plain file reads as: its Windows-1252 character in
+// UTF-8, as the C library's converter gives it. The converter refuses the
+// five bytes that Windows-1252 leaves undefined; these stand for the
+// control characters of the same number, as they do in rich text's \'xx.
+std::string Cp1252Character(unsigned char byte)
+{
+    if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D)
+        return {'\xC2', static_cast<char>(byte)};
+    const iconv_t converter = iconv_open("UTF-8", "WINDOWS-1252");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return "no converter";
+    char in = static_cast<char>(byte);
+    char out[8] = {};
+    char* inPos = &in;
+    char* outPos = out;
+    std::size_t inLeft = 1, outLeft = sizeof out;
+    const std::size_t done = iconv(converter, &inPos, &inLeft, &outPos, &outLeft);
+    iconv_close(converter);
+    return done == static_cast<std::size_t>(-1) ? "refused" : std::string(out, outPos);
+}
+
+}  // namespace
+
+// Valid UTF-8 stays as it is; a byte that begins no valid sequence is read
+// as a Windows-1252 character, each byte of a broken sequence on its own.
+TEST(PlainText, BytesThatAreNotUtf8AreReadAsWindows1252)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", "", ""},
+        {"a lead byte at the end", "ab\xFC", "ab\xC3\xBC"},
+        {"Latin-1 text keeps its line ends", "caf\xE9 na\xEFve \xFC\nsecond line\n",
+         "caf\xC3\xA9 na\xC3\xAFve \xC3\xBC\nsecond line\n"},
+        {"lead bytes before line ends", "\xE2\n\xF0\x9F\nx", "\xC3\xA2\n\xC3\xB0\xC5\xB8\nx"},
+        {"sequences cut short by the end", "x\xE2\x82", "x\xC3\xA2\xE2\x80\x9A"},
+        {"a 4-byte sequence cut short by the end", "\xF0\x9F\x98", "\xC3\xB0\xC5\xB8\xCB\x9C"},
+        {"a sequence broken by an ASCII byte", "\xE2\x82" "A", "\xC3\xA2\xE2\x80\x9A" "A"},
+        {"a stray continuation byte", "a\x80" "b", "a\xE2\x82\xAC" "b"},
+        {"overlong forms", "\xC0\x80\xC1\xBF\xE0\x9F\xBF\xF0\x8F\xBF\xBF",
+         "\xC3\x80\xE2\x82\xAC\xC3\x81\xC2\xBF\xC3\xA0\xC5\xB8\xC2\xBF\xC3\xB0\xC2\x8F\xC2\xBF\xC2\xBF"},
+        {"surrogates", "\xED\xA0\x80\xED\xBF\xBF", "\xC3\xAD\xC2\xA0\xE2\x82\xAC\xC3\xAD\xC2\xBF\xC2\xBF"},
+        {"past U+10FFFF and lead bytes no sequence has", "\xF4\x90\x80\x80\xF5\x80\xF8\xFE\xFF",
+         "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC\xC3\xB5\xE2\x82\xAC\xC3\xB8\xC3\xBE\xC3\xBF"},
+        {"valid 2-byte characters", "\xC2\x80\xC3\xA9\xDF\xBF", "\xC2\x80\xC3\xA9\xDF\xBF"},
+        {"valid 3-byte characters", "\xE0\xA0\x80\xE2\x82\xAC\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF",
+         "\xE0\xA0\x80\xE2\x82\xAC\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF"},
+        {"valid 4-byte characters", "\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF",
+         "\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+        {"a mixture", "na\xC3\xAFve \xE9t\xE9 \xE2\x82\xAC 5 \x80 \xF0\x9F\x98\x80!\xF0\x9F\x98",
+         "na\xC3\xAFve \xC3\xA9t\xC3\xA9 \xE2\x82\xAC 5 \xE2\x82\xAC \xF0\x9F\x98\x80!\xC3\xB0\xC5\xB8\xCB\x9C"},
+        {"null bytes and tabs stay", std::string("a\0\tb", 4), std::string("a\0\tb", 4)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PlainFileText(c.file), c.shown) << c.what;
+}
+
+// The CR of a CR LF pair is dropped, as the rich-text reader drops it; a
+// CR on its own stays.
+TEST(PlainText, CrLfLineEndsBecomeLineFeeds)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"one\r\ntwo\r\n", "one\ntwo\n"},
+        {"\r\n\r\n", "\n\n"},
+        {"a\rb\r", "a\rb\r"},
+        {"a\r\r\nb\n\r", "a\r\nb\n\r"},
+        {"caf\xE9\r\n\xE2\r\n\xC3\xA9\r\n", "caf\xC3\xA9\n\xC3\xA2\n\xC3\xA9\n"},
+    };
+    for (const auto& [file, shown] : cases) EXPECT_EQ(PlainFileText(file), shown) << file;
+    EXPECT_EQ(RichTextToPlain("{\\rtf1 one\r\ntwo\\par\r\nthree}"), "onetwo\nthree");
+}
+
+// Every byte from 0x80 up, alone, at the end after text and before a line
+// end, reads as its Windows-1252 character, as rich text's \'xx does.
+TEST(PlainText, EveryHighByteAloneIsItsWindows1252Character)
+{
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const std::string b(1, static_cast<char>(byte));
+        const std::string shown = Cp1252Character(static_cast<unsigned char>(byte));
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        EXPECT_EQ(PlainFileText(b), shown) << hex;
+        EXPECT_EQ(PlainFileText("a" + b), "a" + shown) << hex;
+        EXPECT_EQ(PlainFileText(b + "\nb"), shown + "\nb") << hex;
+        EXPECT_EQ(RichTextToPlain(std::string("{\\rtf1 \\'") + hex + "}"), shown) << hex;
     }
 }
 

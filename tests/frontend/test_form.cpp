@@ -396,6 +396,33 @@ TEST_F(Form, EnterPressesTheFocusedButtonAndLeavesTheFocus)
     EXPECT_EQ(Fl::focus(), form->convert->Widget());
 }
 
+// Escape closes nothing, wherever Tab has put the focus: the form stays
+// open and on show, the focus and every text stay. The close box still
+// closes the form.
+TEST_F(Form, EscapeLeavesTheFormOpenAndTheFocus)
+{
+    CopyHelp();
+    const auto form = Create();
+    ShowAndDraw(*form);
+    Fl_Window* window = form->Widget()->as_window();
+    Fl::focus(nullptr);
+    const std::vector<Fl_Widget*> stops = form->TabStops();
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        PressKey(window, FL_Tab);
+        ASSERT_EQ(Fl::focus(), stops[i]);
+        const std::string before = BuildEngineParameters(form->Settings());
+        PressKey(window, FL_Escape);
+        ASSERT_FALSE(form->Closed()) << "closed by Escape on tab stop " << i;
+        EXPECT_TRUE(window->shown()) << "tab stop " << i;
+        EXPECT_EQ(Fl::focus(), stops[i]) << "tab stop " << i;
+        EXPECT_EQ(BuildEngineParameters(form->Settings()), before) << "tab stop " << i;
+    }
+    Fl::e_number = FL_CLOSE;
+    window->do_callback();
+    EXPECT_TRUE(form->Closed());
+    EXPECT_FALSE(window->shown());
+}
+
 // Every failure to load the help file is reported with the file's name and
 // the reason; a control word whose number does not fit is skipped.
 TEST_F(Form, HelpFileFailuresNameTheFileAndTheReason)

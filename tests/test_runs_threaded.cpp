@@ -228,7 +228,7 @@ TEST(RunsThreaded, OneWorkerPrintsEveryPilotPercentage) {
     EXPECT_EQ(rep.load(), 199);
 }
 
-TEST(RunsDeathTest, NoWorkerEndsTheRun) {
+TEST(RunsThreadedDeathTest, NoWorkerEndsTheRun) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const RunSettings settings = tiny_settings(0);
     const ObservedData obs = tiny_data(10, 2, settings);
@@ -239,7 +239,7 @@ TEST(RunsDeathTest, NoWorkerEndsTheRun) {
 // A worker whose tables cannot be allocated (here: far more populations than
 // any address space holds) ends its run with std::bad_alloc on the driver's
 // thread, which reports it, instead of ending the process from the worker.
-TEST(Runs, WorkerThatCannotAllocateFailsTheRunOnTheDriversThread) {
+TEST(RunsThreaded, WorkerThatCannotAllocateFailsTheRunOnTheDriversThread) {
 #ifdef ZORVI_UNDER_SANITIZER
     GTEST_SKIP() << "the sanitizers' allocators end the process instead of throwing";
 #endif

@@ -72,7 +72,7 @@ bool conversion_step(const ObservedData& observed, const OutputNames& names,
         if (!std::isfinite(fis_convert[j]))
             fail("Input file \"" + names.file_name + "\": the Fis of population " +
                  std::to_string(j + 1) + " to convert with is not finite");
-    const std::string name = output_name(names, "_codominant.txt");
+    const std::string name = codominant_file_name(names);
     std::ofstream out;
     if (!open_output(out, name, RESULT_FILE)) return false;
     write_codominant(out, observed, fis_convert);

@@ -34,9 +34,9 @@ std::string codominant_line(int locus, int n, int k);
 void write_codominant(std::ostream& out, const ObservedData& observed,
                       const std::vector<double>& fis_convert);
 
-// Writes odir + file_prefix + "_codominant.txt". Returns false when the file
-// could not be created (reported on standard error). A Fis that is not finite
-// ends the run with status 1, naming the input file and the population,
-// before the file is created.
+// Writes codominant_file_name(names). Returns false when the file could not
+// be created (reported on standard error). A Fis that is not finite ends the
+// run with status 1, naming the input file and the population, before the
+// file is created.
 bool conversion_step(const ObservedData& observed, const OutputNames& names,
                      const std::vector<double>& fis_convert);

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
 
+#include "output_file.h"
 #include "output_names.h"
 
 namespace {
@@ -31,13 +33,15 @@ std::vector<Identity> input_identities(const std::vector<OutputNames>& runs) {
 
 // How an output name is told apart from another. A regular file that exists
 // is known by its device and inode, whatever the spelling or link that names
-// it; a name that does not exist yet by its absolute path with ".", ".." and
-// the links of its existing directories resolved. Anything else (the empty
+// it; a name that does not exist yet by the name a write to it creates (its
+// links followed, see written_name) as an absolute path with ".", ".." and
+// the links of its existing directories resolved. A name whose links loop
+// is LOOPED: no write reaches a file through it. Anything else (the empty
 // name, a directory, a device such as /dev/null, a name the system cannot
 // look up) is no file that one output could write over another's, and is
 // not compared.
 struct FileKey {
-    enum Kind { NOT_COMPARED, EXISTING, NEW };
+    enum Kind { NOT_COMPARED, EXISTING, NEW, LOOPED };
     Kind kind = NOT_COMPARED;
     dev_t device = 0;
     ino_t inode = 0;
@@ -45,7 +49,7 @@ struct FileKey {
 };
 
 bool same_file(const FileKey& a, const FileKey& b) {
-    if (a.kind == FileKey::NOT_COMPARED || a.kind != b.kind) return false;
+    if ((a.kind != FileKey::EXISTING && a.kind != FileKey::NEW) || a.kind != b.kind) return false;
     if (a.kind == FileKey::EXISTING) return a.device == b.device && a.inode == b.inode;
     return a.path == b.path;
 }
@@ -75,6 +79,27 @@ std::string normalised_path(const std::string& name, DirectoryCache& directories
     return (std::filesystem::path(found->second) / leaf).string();
 }
 
+// The most links followed from one name: as many as the system follows in
+// one lookup. More are taken for a loop.
+constexpr int MOST_LINKS = 40;
+
+// The name that a write to `name`, which does not exist, creates: every link
+// that the name ends in is followed, also one whose target does not exist
+// yet, a relative target being taken from the link's own directory. Returns
+// false when the links do not end within MOST_LINKS.
+bool written_name(std::string& name) {
+    namespace fs = std::filesystem;
+    for (int hops = 0;; ++hops) {
+        std::error_code error;
+        const fs::path path(name);
+        if (!fs::is_symlink(fs::symlink_status(path, error))) return true;
+        if (hops == MOST_LINKS) return false;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) return true;
+        name = (target.is_absolute() ? target : path.parent_path() / target).string();
+    }
+}
+
 FileKey file_key(const std::string& name, DirectoryCache& directories) {
     FileKey key;
     if (name.empty()) return key;
@@ -87,9 +112,15 @@ FileKey file_key(const std::string& name, DirectoryCache& directories) {
         }
         return key;
     }
+    if (errno == ELOOP) key.kind = FileKey::LOOPED;
     if (errno != ENOENT) return key;
+    std::string written = name;
+    if (!written_name(written)) {
+        key.kind = FileKey::LOOPED;
+        return key;
+    }
     key.kind = FileKey::NEW;
-    key.path = normalised_path(name, directories);
+    key.path = normalised_path(written, directories);
     return key;
 }
 
@@ -97,6 +128,15 @@ std::vector<FileKey> file_keys(const std::vector<std::string>& names, DirectoryC
     std::vector<FileKey> keys;
     for (const std::string& name : names) keys.push_back(file_key(name, directories));
     return keys;
+}
+
+// The refusal when an output name's links loop: the one that its write
+// would meet.
+std::string looped_output(const std::vector<std::string>& outputs, const std::vector<FileKey>& keys) {
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (keys[k].kind == FileKey::LOOPED)
+            return "Could not create " + output_label(outputs[k], RESULT_FILE) + ": " + std::strerror(ELOOP);
+    return "";
 }
 
 // The refusal when two different outputs of one input file are one file.
@@ -132,9 +172,12 @@ std::string check_outputs_distinct(const std::vector<OutputNames>& runs, const R
     for (const OutputNames& run : runs) {
         const std::vector<std::string> outputs = prefixed_output_names(run, settings);
         const std::vector<FileKey> keys = file_keys(outputs, directories);
+        const std::string looped = looped_output(outputs, keys);
+        if (!looped.empty()) return looped;
         if (settings.stats_given) {
             const std::string statistics = statistics_file_name(run, settings);
             const FileKey statistics_key = file_key(statistics, directories);
+            if (statistics_key.kind == FileKey::LOOPED) return looped_output({statistics}, {statistics_key});
             for (size_t k = 0; k < keys.size(); ++k)
                 if (same_file(statistics_key, keys[k]))
                     return "Input file \"" + run.file_name + "\": the statistics file \"" + statistics +

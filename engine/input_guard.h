@@ -19,7 +19,10 @@ std::string check_inputs_spared(const std::vector<OutputNames>& runs, const RunS
 // The outputs of each input file must be distinct files: the statistics file
 // none of them, and no two of them one another. Names that exist as regular
 // files are compared as files (device and inode); names that do not exist
-// yet by their normalised absolute path ("./x", "d/../x" and "x" are one).
+// yet by the name their write creates, every link followed (also one to a
+// name that does not exist yet), as a normalised absolute path ("./x",
+// "d/../x" and "x" are one). An output whose links loop is refused as its
+// write would be.
 // Several input files whose outputs share names (one "o" prefix) are no
 // clash: each run replaces the files of the one before, and the statistics
 // file is one output of them all. Returns the refusal naming the input file

@@ -10,6 +10,14 @@ std::string sample_file_name(const OutputNames& names, const std::string& kind, 
     return output_name(names, kind + std::to_string(j) + ".txt");
 }
 
+std::string check_file_name(const OutputNames& names) { return output_name(names, "_check-input.txt"); }
+
+std::string regression_file_name(const OutputNames& names) { return output_name(names, "_regression.txt"); }
+
+std::string no_regression_file_name(const OutputNames& names) { return output_name(names, "_no_regression.txt"); }
+
+std::string codominant_file_name(const OutputNames& names) { return output_name(names, "_codominant.txt"); }
+
 // A '.' from the second character on marks an extension of three letters:
 // the last four characters are dropped. Then the directory part up to the
 // last '/' goes, unless that '/' opens the name.
@@ -27,12 +35,12 @@ std::string statistics_file_name(const OutputNames& names, const RunSettings& se
 }
 
 std::vector<std::string> prefixed_output_names(const OutputNames& names, const RunSettings& settings) {
-    std::vector<std::string> outputs = {output_name(names, "_check-input.txt")};
-    for (const char* kind : {"_Fis", "_Fst"})
+    std::vector<std::string> outputs = {check_file_name(names)};
+    for (const char* kind : {FIS_SAMPLES, FST_SAMPLES})
         for (int j = 1; j <= MAX_POPS; ++j) outputs.push_back(sample_file_name(names, kind, j));
-    outputs.push_back(output_name(names, "_regression.txt"));
-    outputs.push_back(output_name(names, "_no_regression.txt"));
-    if (settings.convert) outputs.push_back(output_name(names, "_codominant.txt"));
+    outputs.push_back(regression_file_name(names));
+    outputs.push_back(no_regression_file_name(names));
+    if (settings.convert) outputs.push_back(codominant_file_name(names));
     return outputs;
 }
 

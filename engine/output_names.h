@@ -17,8 +17,24 @@ struct OutputNames {
 // odir + file_prefix + suffix, plain concatenation.
 std::string output_name(const OutputNames& names, const std::string& suffix);
 
-// Sample file of population j (counted from 1): kind is "_Fis" or "_Fst".
+// The kinds of sample file, as their names spell them: the accepted Fis
+// values and the accepted Fst values of one population.
+inline constexpr char FIS_SAMPLES[] = "_Fis";
+inline constexpr char FST_SAMPLES[] = "_Fst";
+
+// Sample file of population j (counted from 1): kind is FIS_SAMPLES or
+// FST_SAMPLES.
 std::string sample_file_name(const OutputNames& names, const std::string& kind, int j);
+
+// The check file, written while the input file is read.
+std::string check_file_name(const OutputNames& names);
+
+// The posterior files: the adjusted and the accepted values.
+std::string regression_file_name(const OutputNames& names);
+std::string no_regression_file_name(const OutputNames& names);
+
+// The codominant file, written with "convert".
+std::string codominant_file_name(const OutputNames& names);
 
 // The output prefix derived from an input file name when option "o" is not given.
 std::string derive_prefix(const std::string& file_name);

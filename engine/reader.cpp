@@ -402,7 +402,7 @@ void compute_observed_stats(ObservedData& obs, const RunSettings& settings) {
 }
 
 std::string read_input(std::istream& in, const RunSettings& settings, const OutputNames& names, ObservedData& obs) {
-    const std::string check_name = output_name(names, "_check-input.txt");
+    const std::string check_name = check_file_name(names);
     std::ofstream check;
     open_output(check, check_name, CHECK_FILE);
     write_check_header(check, settings, names);

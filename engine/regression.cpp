@@ -175,8 +175,8 @@ bool fit_coefficients(const gsl_matrix* X, const gsl_vector* w, const gsl_vector
 }
 
 // One pass (Fis or Fst) over every population: open, read, close, fit.
-// `kind` is the sample files' "_Fis" or "_Fst"; the console line is captioned
-// with the parameter's name ("Fis: population ").
+// `kind` is FIS_SAMPLES or FST_SAMPLES; the console line is captioned with
+// the parameter's name ("Fis: population ").
 void regression_pass(int J, int n, int K, const OutputNames& names, const std::string& kind,
                      const std::vector<double>& thresholds, std::vector<std::vector<float>>& adjusted,
                      std::vector<std::vector<float>>& accepted) {
@@ -198,15 +198,15 @@ void regression_pass(int J, int n, int K, const OutputNames& names, const std::s
 }
 
 void remove_sample_files(int J, const OutputNames& names) {
-    for (int j = 1; j <= J; ++j) std::remove(sample_file_name(names, "_Fis", j).c_str());
-    for (int j = 1; j <= J; ++j) std::remove(sample_file_name(names, "_Fst", j).c_str());
+    for (int j = 1; j <= J; ++j) std::remove(sample_file_name(names, FIS_SAMPLES, j).c_str());
+    for (int j = 1; j <= J; ++j) std::remove(sample_file_name(names, FST_SAMPLES, j).c_str());
 }
 
 // Without both posterior files the sample files are the only record of the
 // run's accepted values.
 void report_sample_files_kept(int J, const OutputNames& names) {
     std::cerr << "Input file \"" << names.file_name << "\": a posterior file could not be written, so the sample files "
-              << sample_file_name(names, "_Fis", 1) << " to " << sample_file_name(names, "_Fst", J)
+              << sample_file_name(names, FIS_SAMPLES, 1) << " to " << sample_file_name(names, FST_SAMPLES, J)
               << " are kept" << std::endl;
 }
 
@@ -275,15 +275,15 @@ bool regression_step(const RunSettings& settings, int J, const OutputNames& name
     const int n = settings.nb_final;
     std::cout << "\n\nPerforming regression... " << std::flush;
 
-    const std::string regression_name = output_name(names, "_regression.txt");
-    const std::string no_regression_name = output_name(names, "_no_regression.txt");
+    const std::string regression_name = regression_file_name(names);
+    const std::string no_regression_name = no_regression_file_name(names);
     std::ofstream regression_file;
     std::ofstream no_regression_file;
     bool ok = open_output(regression_file, regression_name, RESULT_FILE);
     ok = open_output(no_regression_file, no_regression_name, RESULT_FILE) && ok;
 
-    regression_pass(J, n, settings.nb_class_fis, names, "_Fis", quantile_fis, out.fis_adjusted, out.fis_accepted);
-    regression_pass(J, n, settings.nb_class_fst, names, "_Fst", quantile_fst, out.fst_adjusted, out.fst_accepted);
+    regression_pass(J, n, settings.nb_class_fis, names, FIS_SAMPLES, quantile_fis, out.fis_adjusted, out.fis_accepted);
+    regression_pass(J, n, settings.nb_class_fst, names, FST_SAMPLES, quantile_fst, out.fst_adjusted, out.fst_accepted);
 
     if (regression_file.is_open()) {
         write_posterior_lines(regression_file, out.fis_adjusted, out.fst_adjusted, n);

@@ -130,8 +130,8 @@ void write_buffer(std::ofstream& file, const std::ostringstream& buf, const char
 
 // Writes every buffer to its sample file; the caller holds mutex_outfile.
 void write_buffers(const Worker& w) {
-    for (size_t j = 0; j < w.buf_fis.size(); ++j) write_buffer(outfile_fis[j], w.buf_fis[j], "_Fis", j);
-    for (size_t j = 0; j < w.buf_fst.size(); ++j) write_buffer(outfile_fst[j], w.buf_fst[j], "_Fst", j);
+    for (size_t j = 0; j < w.buf_fis.size(); ++j) write_buffer(outfile_fis[j], w.buf_fis[j], FIS_SAMPLES, j);
+    for (size_t j = 0; j < w.buf_fst.size(); ++j) write_buffer(outfile_fst[j], w.buf_fst[j], FST_SAMPLES, j);
 }
 
 // Emptying keeps each buffer's precision setting.
@@ -276,8 +276,8 @@ void allocate_run_objects(const RunSettings& settings, int J, long long nb_pilot
 }
 
 void open_sample_files(const OutputNames& names, int J) {
-    for (int j = 0; j < J; ++j) open_output(outfile_fis[j], sample_file_name(names, "_Fis", j + 1), SAMPLE_FILE);
-    for (int j = 0; j < J; ++j) open_output(outfile_fst[j], sample_file_name(names, "_Fst", j + 1), SAMPLE_FILE);
+    for (int j = 0; j < J; ++j) open_output(outfile_fis[j], sample_file_name(names, FIS_SAMPLES, j + 1), SAMPLE_FILE);
+    for (int j = 0; j < J; ++j) open_output(outfile_fst[j], sample_file_name(names, FST_SAMPLES, j + 1), SAMPLE_FILE);
 }
 
 std::time_t pilot_run(const RunSettings& settings, const ObservedData& obs, long long nb_pilot) {
@@ -328,8 +328,8 @@ void close_sample_files(const OutputNames& names) {
         report_write_failure(sample_file_name(names, failed_write.kind, failed_write.population + 1), SAMPLE_FILE,
                              failed_write.reason);
     const int J = static_cast<int>(outfile_fis.size());
-    for (int j = 0; j < J; ++j) finish_output(outfile_fis[j], sample_file_name(names, "_Fis", j + 1), SAMPLE_FILE);
-    for (int j = 0; j < J; ++j) finish_output(outfile_fst[j], sample_file_name(names, "_Fst", j + 1), SAMPLE_FILE);
+    for (int j = 0; j < J; ++j) finish_output(outfile_fis[j], sample_file_name(names, FIS_SAMPLES, j + 1), SAMPLE_FILE);
+    for (int j = 0; j < J; ++j) finish_output(outfile_fst[j], sample_file_name(names, FST_SAMPLES, j + 1), SAMPLE_FILE);
 }
 
 AbcThresholds run_abc(const RunSettings& settings, const ObservedData& obs, const OutputNames& names) {

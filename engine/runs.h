@@ -59,7 +59,7 @@ void* start(void*);
 // The first write to a sample file that failed in the current run: the file
 // and the system's reason.
 struct FailedWrite {
-    const char* kind = "_Fis";  // "_Fis" or "_Fst"
+    const char* kind = FIS_SAMPLES;  // FIS_SAMPLES or FST_SAMPLES
     int population = 0;         // counted from 0
     int reason = 0;             // errno value, 0 when none is known
 };

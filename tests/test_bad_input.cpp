@@ -333,6 +333,36 @@ const std::vector<Row> rows = {
      {{"f.txt", example}, {"f_regression.txt", "earlier results\n"}, {"f_no_regression.txt", link_to("f_regression.txt")}},
      quick + "f.txt", 1, "",
      refused("its output files \"f_regression.txt\" and \"f_no_regression.txt\" are the same file"), {}},
+    // A link whose target does not exist yet is followed, link by link and
+    // each relative target from the link's own directory, to the name that
+    // the write creates.
+    {"PosteriorFileLinkedToTheOtherNotYetWritten",
+     {{"f.txt", example}, {"f_no_regression.txt", link_to("f_regression.txt")}}, quick + "f.txt", 1, "",
+     refused("its output files \"f_regression.txt\" and \"f_no_regression.txt\" are the same file"), {}},
+    {"StatisticsFileLinkedToAPosteriorFileNotYetWritten", {{"f.txt", example}, {"st.txt", link_to("f_regression.txt")}},
+     quick + "-s st.txt f.txt", 1, "",
+     refused("the statistics file \"st.txt\" is the same file as its output file \"f_regression.txt\""), {}},
+    {"CheckFileLinkedToAPosteriorFileNotYetWritten",
+     {{"f.txt", example}, {"f_check-input.txt", link_to("f_no_regression.txt")}}, quick + "f.txt", 1, "",
+     refused("its output files \"f_check-input.txt\" and \"f_no_regression.txt\" are the same file"), {}},
+    {"LinkInTheOutputDirectoryToTheStatisticsFile",
+     {{"f.txt", example}, {"d/f_regression.txt", link_to("../st.txt")}}, quick + "-od d/ -s ../st.txt f.txt", 1, "",
+     refused("the statistics file \"d/../st.txt\" is the same file as its output file \"d/f_regression.txt\""), {}},
+    {"ChainOfTwoLinksToAPosteriorFile",
+     {{"f.txt", example}, {"f_no_regression.txt", link_to("d/hop.txt")}, {"d/hop.txt", link_to("../f_regression.txt")}},
+     quick + "f.txt", 1, "",
+     refused("its output files \"f_regression.txt\" and \"f_no_regression.txt\" are the same file"), {}},
+    {"KeptSampleFilesLinked", {{"f.txt", example}, {"f_Fst1.txt", link_to("f_Fis1.txt")}}, quick + "-keep f.txt", 1,
+     "", refused("its output files \"f_Fis1.txt\" and \"f_Fst1.txt\" are the same file"), {}},
+    // Links that loop never reach a file to write: refused as the write
+    // would be, before anything is written.
+    {"OutputNameLinksInALoop", {{"f.txt", example}, {"f_regression.txt", link_to("f_regression.txt")}},
+     quick + "f.txt", 1, "", "Could not create file f_regression.txt: Too many levels of symbolic links\n", {}},
+    {"StatisticsFileLinksInALoop", {{"f.txt", example}, {"st.txt", link_to("loop.txt")}, {"loop.txt", link_to("st.txt")}},
+     quick + "-s st.txt f.txt", 1, "", "Could not create file st.txt: Too many levels of symbolic links\n", {}},
+    // A link to a new name that no other output uses is written through.
+    {"OutputLinkedToAFreshName", {{"f.txt", example}, {"f_no_regression.txt", link_to("fresh.txt")}}, quick + "f.txt", 0,
+     "..." + job_end, "", {"f_check-input.txt", "f_regression.txt", "fresh.txt"}},
     // Outputs that share names but are no clash: input files of one prefix
     // (each run replaces the files of the one before), or of one name in two
     // directories, and the statistics file that every input file writes.

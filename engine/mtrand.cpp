@@ -52,10 +52,12 @@ void MTRand::seed(const uint32_t* bigSeed, uint32_t seedLength) {
     reload();
 }
 
-void MTRand::seed() {
+void MTRand::seed() { seedFromDevice("/dev/urandom"); }
+
+void MTRand::seedFromDevice(const char* device) {
     // The device gives the whole state; a short read falls back to the
     // clock, discarding what was read.
-    if (std::FILE* urandom = std::fopen("/dev/urandom", "rb")) {
+    if (std::FILE* urandom = std::fopen(device, "rb")) {
         uint32_t bigSeed[N];
         int got = 0;
         while (got < N && std::fread(&bigSeed[got], sizeof(uint32_t), 1, urandom) == 1) ++got;

@@ -47,6 +47,8 @@ public:
     void seed(const uint32_t* bigSeed, uint32_t seedLength);
     // 624 words from "/dev/urandom"; otherwise hash(time, clock).
     void seed();
+    // The same from the file `device` in place of "/dev/urandom".
+    void seedFromDevice(const char* device);
     // Folds the bytes of t and c and mixes in the process-wide counter,
     // which it then advances.
     static uint32_t hash(int32_t t, int32_t c);

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace {
 
@@ -100,6 +104,26 @@ TEST(MTRandSeeding, DeviceSeedingDiffersBetweenObjects) {
     b.seed();
     EXPECT_EQ(a.words_left, 624);
     EXPECT_NE(draw_words(a, 4), draw_words(b, 4));
+}
+
+// The 624 words read from the device, in the machine's byte order, are the
+// key of the array seeding: a file of known words stands in for the device,
+// and the stream then is the one that seeding by that array gives.
+TEST(MTRandSeeding, DeviceWordsAreTheArraySeed) {
+    std::vector<uint32_t> key(MTRand::N);
+    for (int i = 0; i < MTRand::N; ++i) key[i] = (0x9e3779b9U * uint32_t(i + 1)) ^ 0x5bd1e995U;
+    const test_support::TempDir dir("zorvi_mtrand_device");
+    const std::string device = dir.prefix() + "device";
+    std::FILE* file = std::fopen(device.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(key.data(), sizeof(uint32_t), key.size(), file), key.size());
+    ASSERT_EQ(std::fclose(file), 0);
+
+    MTRand from_device, from_array;
+    from_device.seedFromDevice(device.c_str());
+    from_array.seed(key.data(), MTRand::N);
+    EXPECT_EQ(from_device.words_left, 624);
+    EXPECT_EQ(draw_words(from_device, 2000), draw_words(from_array, 2000));
 }
 
 // Bytes are folded from the least significant one, weighted by 257; the

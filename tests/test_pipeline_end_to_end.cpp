@@ -159,6 +159,29 @@ TEST_F(PipelineEndToEnd, BundledExampleWithStatisticsAndConversion) {
             EXPECT_FALSE(exists(dir + "alleles" + kind + std::to_string(j) + ".txt"));
 }
 
+// Every input file adds its block to the statistics file, in the order of
+// the command line: the example's 2 populations, then the 10 of the larger
+// file, each block a header and one line per population and parameter.
+TEST_F(PipelineEndToEnd, StatisticsFileHoldsTheBlockOfEveryInputFileInOrder) {
+    std::ofstream(dir + "stats.txt") << "left from an earlier run\n";
+    std::vector<std::string> args = program_run::words("-n 50 -ar 0.1 -s stats.txt");
+    args.push_back(std::string(ZORVI_EXAMPLES_DIR) + "/alleles.txt");
+    args.push_back(std::string(ZORVI_EXAMPLES_DIR) + "/medium-10pops-200loci.txt");
+    const program_run::Outcome outcome = program_run::run_program(tmp.path(), args);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+    std::vector<std::string> heads;
+    for (const int J : {2, 10}) {
+        heads.push_back("      mean  mode variance 95% HPDI");
+        for (const char* parameter : {"Fis", "Fst"})
+            for (int j = 1; j <= J; ++j) heads.push_back(parameter + std::to_string(j) + " ");
+    }
+    const auto lines = read_lines(dir + "stats.txt");
+    ASSERT_EQ(lines.size(), heads.size());
+    for (size_t r = 0; r < lines.size(); ++r)
+        EXPECT_EQ(lines[r].rfind(heads[r], 0), 0u) << "line " << r + 1 << ": " << lines[r];
+}
+
 TEST_F(PipelineEndToEnd, KeepLeavesTheSampleFiles) {
     ASSERT_EQ(run("-keep"), 0) << errors;
     for (const char* kind : {"_Fis", "_Fst"})

@@ -276,6 +276,47 @@ TEST(RegressionFit, FitThatReportsAFailureIsReported) {
     expect_all_near(adjusted, logistic(0.3), 1e-6);
 }
 
+// The weights that the last fit through recording_fit was given.
+std::vector<double>& recorded_weights() {
+    static std::vector<double> weights;
+    return weights;
+}
+
+// GSL's fit, keeping the weights it is given.
+int recording_fit(const gsl_matrix* X, const gsl_vector* w, const gsl_vector* y, double tol, gsl_vector* c,
+                  gsl_matrix* cov, double* chisq, size_t* rank, gsl_multifit_linear_workspace* work) {
+    recorded_weights().assign(w->size, 0.0);
+    for (size_t i = 0; i < w->size; ++i) recorded_weights()[i] = gsl_vector_get(w, i);
+    return gsl_multifit_wlinear_tsvd(X, w, y, tol, c, cov, chisq, rank, work);
+}
+
+// A line at distance d from the observed statistics, with the population's
+// threshold t (a squared distance), weighs 1 - d^2 / t: 1 at distance 0,
+// 0 where d^2 reaches t, below zero beyond it (the fit then ignores it).
+TEST(RegressionFit, EachLineWeighsOneMinusItsSquaredDistanceOverTheThreshold) {
+    struct Case {
+        double threshold;
+        std::vector<float> distance;
+        std::vector<double> weight;
+    };
+    const Case cases[] = {
+        {0.25, {0.0f, 0.1f, 0.25f, 0.4f, 0.5f, 0.6f}, {1.0, 0.96, 0.75, 0.36, 0.0, -0.44}},
+        {0.04, {0.0f, 0.1f, 0.05f, 0.2f, 0.02f}, {1.0, 0.75, 0.9375, 0.0, 0.99}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("threshold " + std::to_string(k.threshold));
+        SampleRows rows = explained_rows(40, {2.0}, k.threshold);
+        const size_t m = k.distance.size();
+        for (size_t i = 0; i < 40; ++i) rows.distance[i] = k.distance[i % m];
+        std::vector<float> adjusted, accepted;
+        recorded_weights().clear();
+        ASSERT_TRUE(adjust_population(rows, k.threshold, adjusted, accepted, recording_fit));
+        ASSERT_EQ(recorded_weights().size(), 40u);
+        for (size_t i = 0; i < 40; ++i)
+            EXPECT_NEAR(recorded_weights()[i], k.weight[i % m], 1e-6) << "distance " << k.distance[i % m];
+    }
+}
+
 TEST(RegressionFit, ValuesThatAreNotFiniteAreReported) {
     const double nan = std::nan("");
     std::vector<float> adjusted, accepted;

@@ -86,6 +86,46 @@ void expect_sample_file(const std::string& name, int nb_final, int K, double thr
     EXPECT_EQ(lines, nb_final) << name;
 }
 
+// Runs the main run that prepare_main_run_accepting_all set up while this
+// thread holds the sample files, until `tickets` tickets are drawn (20
+// seconds at most) and a moment longer; then frees them, waits for the run
+// and closes the files. Returns the tickets drawn while the files were held.
+int32_t main_run_with_busy_files(const RunSettings& settings, const ObservedData& obs, const OutputNames& names,
+                                 int32_t tickets) {
+    pthread_mutex_lock(&mutex_outfile);
+    std::thread driver([&] { main_run(settings, obs); });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (rep.load() < tickets && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int32_t drawn = rep.load();
+    pthread_mutex_unlock(&mutex_outfile);
+    driver.join();
+    close_sample_files(names);
+    return drawn;
+}
+
+// A main run with nb_procs workers on thresholds that accept every
+// replicate, the sample files busy until `tickets` tickets are drawn; every
+// sample file must then hold nb_final lines. Returns the tickets drawn while
+// the files were busy.
+int32_t busy_main_run_accepting_all(int nb_procs, int nb_final, int32_t tickets) {
+    RunSettings settings = tiny_settings(nb_procs);
+    settings.nb_final = nb_final;
+    const ObservedData obs = tiny_data(10, 2, settings);
+    const test_support::TempDir dir("zorvi_runs_busy");
+    const OutputNames names{dir.prefix(), "busy", ""};
+    testing::internal::CaptureStdout();
+    prepare_main_run_accepting_all(settings, obs, names);
+    const int32_t drawn = main_run_with_busy_files(settings, obs, names, tickets);
+    testing::internal::GetCapturedStdout();
+    for (int j = 0; j < obs.J; ++j) {
+        expect_sample_file(names.odir + "busy_Fis" + std::to_string(j + 1) + ".txt", nb_final, 3, 1e300);
+        expect_sample_file(names.odir + "busy_Fst" + std::to_string(j + 1) + ".txt", nb_final, 4, 1e300);
+    }
+    return drawn;
+}
+
 }  // namespace
 
 // Whole runs of two files in a row, with one and with several workers: the
@@ -162,30 +202,17 @@ TEST(RunsThreaded, PilotFillsEverySlotOnce) {
 // attempt in a row waits for them. Every replicate is accepted here, so each
 // reaches the flush attempt: the worker stalls holding ticket 22.
 TEST(RunsThreaded, BusySampleFilesBlockAWorkerAtItsTwentySecondAttempt) {
-    RunSettings settings = tiny_settings(1);
-    settings.nb_final = 200;
-    const ObservedData obs = tiny_data(10, 2, settings);
-    const test_support::TempDir dir("zorvi_runs_busy");
-    const OutputNames names{dir.prefix(), "busy", ""};
-    testing::internal::CaptureStdout();
-    prepare_main_run_accepting_all(settings, obs, names);
+    EXPECT_EQ(busy_main_run_accepting_all(1, 200, 22), 22);
+}
 
-    pthread_mutex_lock(&mutex_outfile);
-    std::thread driver([&] { main_run(settings, obs); });
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (rep.load() < 22 && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(rep.load(), 22);
-    pthread_mutex_unlock(&mutex_outfile);
-    driver.join();
-    close_sample_files(names);
-    testing::internal::GetCapturedStdout();
-
-    for (int j = 0; j < obs.J; ++j) {
-        expect_sample_file(names.odir + "busy_Fis" + std::to_string(j + 1) + ".txt", settings.nb_final, 3, 1e300);
-        expect_sample_file(names.odir + "busy_Fst" + std::to_string(j + 1) + ".txt", settings.nb_final, 4, 1e300);
-    }
+// A worker writes the lines it still holds when it leaves the main run. Here
+// the sample files stay busy until the run's last ticket is drawn, so that
+// no line reaches them before: each must still end with all nb_final lines.
+TEST(RunsThreaded, WorkersLeavingTheMainRunWriteTheLinesTheyStillHold) {
+    const int nb_final = 10;
+    const auto last_ticket = static_cast<int32_t>(main_run_minimum(nb_final, tiny_settings(3).ratio));
+    EXPECT_GE(busy_main_run_accepting_all(3, nb_final, last_ticket), last_ticket)
+        << "the main run did not reach its end while the files were busy";
 }
 
 // A sample file whose writes fail (a full disk) stops the main run at the

@@ -71,6 +71,16 @@ TEST(SummariesCalculateStats, ModeFollowsTheDensityPeak) {
     EXPECT_LE(lower, upper);
 }
 
+// The density is evaluated on 200 points from the minimum, a two-hundredth
+// of the range apart. This sample peaks between 0.14 and 0.15: its mode is
+// point 29, 0.145, which a coarser grid does not hold.
+TEST(SummariesCalculateStats, ModeIsAPointOfTheTwoHundredPointGrid) {
+    std::vector<float> sample = {1.0f, 0.25f, 0.0f, 0.2f, 0.1f};
+    double mean, variance, lower, upper, mode;
+    calculate_stats(sample.data(), 0.95, 5, &mean, &variance, &lower, &upper, &mode);
+    EXPECT_DOUBLE_EQ(mode, 29.0 / 200.0);
+}
+
 TEST(SummariesCalculateStats, DefaultMassKeeps4750Of5000Values) {
     std::vector<float> sample(5000);
     for (int i = 0; i < 5000; ++i) sample[i] = static_cast<float>(i);

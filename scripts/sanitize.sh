@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs the tests under the sanitizers: the whole suite with
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), and the
-# threaded tests (CTest label "threads") with ThreadSanitizer (build-tsan).
-# Any sanitizer report fails its test, and so the script.
+# Builds and runs the whole test suite under the sanitizers: with
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), and with
+# ThreadSanitizer (build-tsan). Any sanitizer report fails its test, and so
+# the script.
 #
 #   bash scripts/sanitize.sh          both
 #   bash scripts/sanitize.sh asan     only the AddressSanitizer suite
-#   bash scripts/sanitize.sh tsan     only the ThreadSanitizer tests
+#   bash scripts/sanitize.sh tsan     only the ThreadSanitizer suite
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"

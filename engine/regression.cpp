@@ -1,7 +1,9 @@
 #include "regression.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <ostream>
@@ -21,12 +23,18 @@ void gsl_failure(const char* reason, const char* /*file*/, int /*line*/, int /*g
     fail(std::string("GSL error: ") + reason);
 }
 
-// Scans one number with `format` ("%f" or "%lf") into `target`; a file that
-// ends early or a number that does not scan ends the run.
+// Scans one number with `format` ("%f" or "%lf") into `target`; a read
+// error, a file that ends early or a number that does not scan ends the run.
+// The stream is asked after every number: a read that fails inside a number
+// leaves its digits so far scanned as a whole number, and one that fails
+// before it looks like the end of the file.
 template <typename T>
 void scan_number(std::FILE* file, const char* format, T* target, const std::string& name,
                  int row, int n) {
     const int result = std::fscanf(file, format, target);
+    const int error = errno;
+    if (std::ferror(file))
+        fail("Sample file \"" + name + "\": read error: " + std::strerror(error));
     if (result == EOF)
         fail("Sample file " + name + " ends on row " + std::to_string(row + 1) + " of " +
              std::to_string(n));

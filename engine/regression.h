@@ -46,8 +46,8 @@ void install_gsl_error_handler();
 double inverse_logit(double a);
 
 // Scans n rows of 2 + K numbers (distance, value, K statistics) from `file`.
-// A file that ends early or holds a number that does not scan ends the run
-// with a message naming `name`.
+// A read error (with the system's reason), a file that ends early or a
+// number that does not scan ends the run with a message naming `name`.
 SampleRows read_sample_rows(std::FILE* file, const std::string& name, int n, int K);
 
 // The weighted least-squares fit by truncated singular value decomposition,

@@ -14,11 +14,13 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "sanitizer.h"
 #include "test_support.h"
 
 namespace {
@@ -277,6 +279,44 @@ TEST(RegressionFit, FitThatReportsAFailureIsReported) {
     EXPECT_FALSE(adjust_population(rows, 0.04, adjusted, accepted, fit_that_fails));
     // The values themselves are finite: the status alone tells the failure.
     expect_all_near(adjusted, logistic(0.3), 1e-6);
+}
+
+// GSL's fit reporting that it ran out of memory, as it does with the error
+// handler off when an allocation inside it fails.
+int fit_out_of_memory(const gsl_matrix*, const gsl_vector*, const gsl_vector*, double, gsl_vector*, gsl_matrix*,
+                      double*, size_t*, gsl_multifit_linear_workspace*) {
+    GSL_ERROR("failed to allocate space for the fit", GSL_ENOMEM);
+}
+
+TEST(RegressionFit, FitOutOfMemoryThrowsBadAlloc) {
+    const SampleRows rows = explained_rows(40, {2.0, -1.5}, 0.04);
+    std::vector<float> adjusted, accepted;
+    EXPECT_THROW(adjust_population(rows, 0.04, adjusted, accepted, fit_out_of_memory), std::bad_alloc);
+}
+
+// With the address space capped a little above what the process uses, GSL
+// cannot allocate a design matrix of 32 MB (the other objects of the fit
+// take 2.4 MB): the handler leaves that to the regression, which throws
+// std::bad_alloc (the driver's memory message with the input file) instead
+// of ending with GSL's reason.
+TEST(RegressionFitDeathTest, AllocationThatGslCannotMakeThrowsBadAlloc) {
+#ifdef ZORVI_UNDER_SANITIZER
+    GTEST_SKIP() << "address-space caps do not work under sanitizers";
+#endif
+    const SampleRows rows = explained_rows(100'000, std::vector<double>(39, 0.1), 0.04);
+    std::vector<float> adjusted, accepted;
+    EXPECT_EXIT(
+        {
+            install_gsl_error_handler();
+            test_support::cap_address_space(8u << 20);
+            try {
+                adjust_population(rows, 0.04, adjusted, accepted);
+            } catch (const std::bad_alloc&) {
+                std::fputs("bad_alloc", stderr);
+                std::exit(3);
+            }
+        },
+        ::testing::ExitedWithCode(3), "^bad_alloc$");
 }
 
 TEST(RegressionFit, ValuesThatAreNotFiniteAreReported) {

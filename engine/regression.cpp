@@ -1,9 +1,13 @@
 #include "regression.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <new>
 #include <ostream>
 
 #include <gsl/gsl_errno.h>
@@ -17,16 +21,42 @@
 
 namespace {
 
-void gsl_failure(const char* reason, const char* /*file*/, int /*line*/, int /*gsl_errno*/) {
+// An allocation that GSL could not make (GSL_ENOMEM) is left to the caller,
+// which gets a null object or that status back and throws std::bad_alloc:
+// the run then ends with the memory message that names the input file.
+void gsl_failure(const char* reason, const char* /*file*/, int /*line*/, int gsl_errno) {
+    if (gsl_errno == GSL_ENOMEM) return;
     fail(std::string("GSL error: ") + reason);
 }
 
-// Scans one number with `format` ("%f" or "%lf") into `target`; a file that
-// ends early or a number that does not scan ends the run.
+// Frees the GSL objects of the fit, also when the fit ends by throwing.
+struct GslFree {
+    void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
+    void operator()(gsl_vector* v) const { gsl_vector_free(v); }
+    void operator()(gsl_multifit_linear_workspace* work) const { gsl_multifit_linear_free(work); }
+};
+template <typename T>
+using GslOwner = std::unique_ptr<T, GslFree>;
+
+// `object` as GSL allocated it, which is null when GSL ran out of memory.
+template <typename T>
+GslOwner<T> allocated(T* object) {
+    if (object == nullptr) throw std::bad_alloc();
+    return GslOwner<T>(object);
+}
+
+// Scans one number with `format` ("%f" or "%lf") into `target`; a read
+// error, a file that ends early or a number that does not scan ends the run.
+// The stream is asked after every number: a read that fails inside a number
+// leaves its digits so far scanned as a whole number, and one that fails
+// before it looks like the end of the file.
 template <typename T>
 void scan_number(std::FILE* file, const char* format, T* target, const std::string& name,
                  int row, int n) {
     const int result = std::fscanf(file, format, target);
+    const int error = errno;
+    if (std::ferror(file))
+        fail("Sample file \"" + name + "\": read error: " + std::strerror(error));
     if (result == EOF)
         fail("Sample file " + name + " ends on row " + std::to_string(row + 1) + " of " +
              std::to_string(n));
@@ -129,18 +159,18 @@ StatisticColumn summarise_column(const gsl_matrix* X, const gsl_vector* w, size_
 // intercept under the weights, so no share of the intercept can move onto a
 // statistic that is (nearly) constant; a column without information is left
 // out. `fitted` receives the statistic index k of each design column after 0.
-gsl_matrix* centred_design(const gsl_matrix* X, const gsl_vector* w, std::vector<size_t>& fitted) {
+GslOwner<gsl_matrix> centred_design(const gsl_matrix* X, const gsl_vector* w, std::vector<size_t>& fitted) {
     std::vector<StatisticColumn> columns(X->size2);
     fitted.clear();
     for (size_t k = 1; k < X->size2; ++k) {
         columns[k] = summarise_column(X, w, k);
         if (columns[k].informative) fitted.push_back(k);
     }
-    gsl_matrix* Z = gsl_matrix_alloc(X->size1, fitted.size() + 1);
+    GslOwner<gsl_matrix> Z = allocated(gsl_matrix_alloc(X->size1, fitted.size() + 1));
     for (size_t i = 0; i < X->size1; ++i) {
-        gsl_matrix_set(Z, i, 0, 1.0);
+        gsl_matrix_set(Z.get(), i, 0, 1.0);
         for (size_t f = 0; f < fitted.size(); ++f)
-            gsl_matrix_set(Z, i, f + 1, gsl_matrix_get(X, i, fitted[f]) - columns[fitted[f]].mean);
+            gsl_matrix_set(Z.get(), i, f + 1, gsl_matrix_get(X, i, fitted[f]) - columns[fitted[f]].mean);
     }
     return Z;
 }
@@ -149,28 +179,27 @@ gsl_matrix* centred_design(const gsl_matrix* X, const gsl_vector* w, std::vector
 // of a fitted statistic is its slope, which centring does not change; a
 // statistic left out gets 0. c_0 is the centred fit's intercept, which the
 // adjustment does not use. Returns false when the fit reports a failure,
-// which the caller then names (GSL's handler is off during the fit only).
+// which the caller then names (GSL's handler is off during the fit only);
+// throws std::bad_alloc when it reports that memory ran out.
 bool fit_coefficients(const gsl_matrix* X, const gsl_vector* w, const gsl_vector* y, gsl_vector* c,
                       WeightedFit fit) {
     std::vector<size_t> fitted;
-    gsl_matrix* Z = centred_design(X, w, fitted);
+    const GslOwner<gsl_matrix> Z = centred_design(X, w, fitted);
     const size_t p = Z->size2;
-    gsl_vector* cz = gsl_vector_alloc(p);
-    gsl_matrix* cov = gsl_matrix_alloc(p, p);
+    const GslOwner<gsl_vector> cz = allocated(gsl_vector_alloc(p));
+    const GslOwner<gsl_matrix> cov = allocated(gsl_matrix_alloc(p, p));
     double chisq = 0.0;
     size_t rank = 0;
-    gsl_multifit_linear_workspace* work = gsl_multifit_linear_alloc(Z->size1, p);
+    GslOwner<gsl_multifit_linear_workspace> work = allocated(gsl_multifit_linear_alloc(Z->size1, p));
     gsl_error_handler_t* handler = gsl_set_error_handler_off();
-    const int status = fit(Z, w, y, SINGULAR_TOLERANCE, cz, cov, &chisq, &rank, work);
+    const int status = fit(Z.get(), w, y, SINGULAR_TOLERANCE, cz.get(), cov.get(), &chisq, &rank, work.get());
     gsl_set_error_handler(handler);
-    gsl_multifit_linear_free(work);
+    work.reset();
+    if (status == GSL_ENOMEM) throw std::bad_alloc();
 
     gsl_vector_set_zero(c);
-    gsl_vector_set(c, 0, gsl_vector_get(cz, 0));
-    for (size_t f = 0; f < fitted.size(); ++f) gsl_vector_set(c, fitted[f], gsl_vector_get(cz, f + 1));
-    gsl_matrix_free(cov);
-    gsl_vector_free(cz);
-    gsl_matrix_free(Z);
+    gsl_vector_set(c, 0, gsl_vector_get(cz.get(), 0));
+    for (size_t f = 0; f < fitted.size(); ++f) gsl_vector_set(c, fitted[f], gsl_vector_get(cz.get(), f + 1));
     return status == GSL_SUCCESS;
 }
 
@@ -242,21 +271,16 @@ bool adjust_population(const SampleRows& rows, double threshold, std::vector<flo
                        std::vector<float>& accepted, WeightedFit fit) {
     const int n = rows.n;
     const int K = rows.K;
-    gsl_matrix* X = gsl_matrix_alloc(n, K + 1);
-    gsl_vector* y = gsl_vector_alloc(n);
-    gsl_vector* w = gsl_vector_alloc(n);
-    gsl_vector* c = gsl_vector_alloc(K + 1);
+    const GslOwner<gsl_matrix> X = allocated(gsl_matrix_alloc(n, K + 1));
+    const GslOwner<gsl_vector> y = allocated(gsl_vector_alloc(n));
+    const GslOwner<gsl_vector> w = allocated(gsl_vector_alloc(n));
+    const GslOwner<gsl_vector> c = allocated(gsl_vector_alloc(K + 1));
     adjusted.assign(n, 0.0f);
     accepted.assign(n, 0.0f);
 
-    fill_design(rows, threshold, X, w, y, accepted);
-    const bool fitted = fit_coefficients(X, w, y, c, fit);
-    const bool finite = adjust_values(X, y, c, n, K, adjusted);
-
-    gsl_vector_free(c);
-    gsl_vector_free(w);
-    gsl_vector_free(y);
-    gsl_matrix_free(X);
+    fill_design(rows, threshold, X.get(), w.get(), y.get(), accepted);
+    const bool fitted = fit_coefficients(X.get(), w.get(), y.get(), c.get(), fit);
+    const bool finite = adjust_values(X.get(), y.get(), c.get(), n, K, adjusted);
     return fitted && finite;
 }
 

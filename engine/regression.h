@@ -37,7 +37,9 @@ struct SampleRows {
 };
 
 // Replaces GSL's aborting error handler by one that prints GSL's reason on
-// standard error and ends the run with status 1. Called once at start-up.
+// standard error and ends the run with status 1. An allocation that failed
+// (GSL_ENOMEM) it leaves to the regression, which throws std::bad_alloc.
+// Called once at start-up.
 void install_gsl_error_handler();
 
 // The logistic function e^a / (1 + e^a), finite for every a but NaN: 1 for
@@ -46,8 +48,8 @@ void install_gsl_error_handler();
 double inverse_logit(double a);
 
 // Scans n rows of 2 + K numbers (distance, value, K statistics) from `file`.
-// A file that ends early or holds a number that does not scan ends the run
-// with a message naming `name`.
+// A read error (with the system's reason), a file that ends early or a
+// number that does not scan ends the run with a message naming `name`.
 SampleRows read_sample_rows(std::FILE* file, const std::string& name, int n, int K);
 
 // The weighted least-squares fit by truncated singular value decomposition,
@@ -62,7 +64,8 @@ using WeightedFit = int (*)(const gsl_matrix* X, const gsl_vector* w, const gsl_
 // acceptance threshold, a squared distance. A statistic that holds one value
 // (up to rounding) on every line with a positive weight carries no
 // information there and does not move the values. Returns false when the
-// fit reports a failure or an adjusted logit or value is not finite. `fit`
+// fit reports a failure or an adjusted logit or value is not finite. Throws
+// std::bad_alloc when an allocation or the fit runs out of memory. `fit`
 // is GSL's fit but in tests, which can make it report a failure.
 bool adjust_population(const SampleRows& rows, double threshold,
                        std::vector<float>& adjusted, std::vector<float>& accepted,

@@ -650,21 +650,6 @@ TEST(AnyOptionVerbose, QuietWithoutVerbose) {
 // Allocation failures: run in a child process with its address space capped
 // a little above what it already uses.
 
-long vmSizeBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7)) * 1024;
-    return -1;
-}
-
-void capAddressSpace() {
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(vmSizeBytes()) + (8u << 20);
-    setrlimit(RLIMIT_AS, &limit);
-}
-
 class AnyOptionAllocation : public testing::Test {
 protected:
     void SetUp() override {
@@ -681,7 +666,7 @@ protected:
     // In the child: standard output into the file, then the cap.
     void redirectAndCap() const {
         if (std::freopen(path_.c_str(), "w", stdout) == nullptr) std::abort();
-        capAddressSpace();
+        test_support::cap_address_space(8u << 20);
     }
     void TearDown() override { std::remove(path_.c_str()); }
     std::string output() const { return test_support::read_file(path_); }

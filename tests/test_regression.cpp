@@ -6,16 +6,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "sanitizer.h"
 #include "test_support.h"
 
 namespace {
@@ -317,6 +322,44 @@ TEST(RegressionFit, EachLineWeighsOneMinusItsSquaredDistanceOverTheThreshold) {
     }
 }
 
+// GSL's fit reporting that it ran out of memory, as it does with the error
+// handler off when an allocation inside it fails.
+int fit_out_of_memory(const gsl_matrix*, const gsl_vector*, const gsl_vector*, double, gsl_vector*, gsl_matrix*,
+                      double*, size_t*, gsl_multifit_linear_workspace*) {
+    GSL_ERROR("failed to allocate space for the fit", GSL_ENOMEM);
+}
+
+TEST(RegressionFit, FitOutOfMemoryThrowsBadAlloc) {
+    const SampleRows rows = explained_rows(40, {2.0, -1.5}, 0.04);
+    std::vector<float> adjusted, accepted;
+    EXPECT_THROW(adjust_population(rows, 0.04, adjusted, accepted, fit_out_of_memory), std::bad_alloc);
+}
+
+// With the address space capped a little above what the process uses, GSL
+// cannot allocate a design matrix of 32 MB (the other objects of the fit
+// take 2.4 MB): the handler leaves that to the regression, which throws
+// std::bad_alloc (the driver's memory message with the input file) instead
+// of ending with GSL's reason.
+TEST(RegressionFitDeathTest, AllocationThatGslCannotMakeThrowsBadAlloc) {
+#ifdef ZORVI_UNDER_SANITIZER
+    GTEST_SKIP() << "address-space caps do not work under sanitizers";
+#endif
+    const SampleRows rows = explained_rows(100'000, std::vector<double>(39, 0.1), 0.04);
+    std::vector<float> adjusted, accepted;
+    EXPECT_EXIT(
+        {
+            install_gsl_error_handler();
+            test_support::cap_address_space(8u << 20);
+            try {
+                adjust_population(rows, 0.04, adjusted, accepted);
+            } catch (const std::bad_alloc&) {
+                std::fputs("bad_alloc", stderr);
+                std::exit(3);
+            }
+        },
+        ::testing::ExitedWithCode(3), "^bad_alloc$");
+}
+
 TEST(RegressionFit, ValuesThatAreNotFiniteAreReported) {
     const double nan = std::nan("");
     std::vector<float> adjusted, accepted;
@@ -501,6 +544,90 @@ TEST_F(RegressionStepDeathTest, ValueThatIsNotFiniteNamesFilePopulationAndParame
                 "Input file \"in.txt\": the regression of Fis for population 2 failed or gave "
                 "values that are not finite");
     EXPECT_TRUE(read_lines(names.odir + "p_regression.txt").empty());
+}
+
+TEST_F(RegressionStepDeathTest, ReadErrorNamesTheFileAndKeepsTheSampleFiles) {
+    // Reading a directory opened as a file fails with the system's EISDIR.
+    std::remove(path("_Fst", 2).c_str());
+    ASSERT_EQ(mkdir(path("_Fst", 2).c_str(), 0700), 0);
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
+                "Sample file \"" + path("_Fst", 2) + "\": read error: Is a directory");
+    for (int j = 1; j <= 2; ++j) {
+        EXPECT_EQ(read_lines(path("_Fis", j)).size(), size_t(n));
+        EXPECT_TRUE(exists(path("_Fst", j)));
+    }
+}
+
+// A sample file's text as a stream whose reads fail with EIO once `fail_at`
+// bytes have been delivered, as a failing disk does: bytes before it come in
+// reads that stop there, every read from it on fails.
+class FailingStream {
+public:
+    FailingStream(std::string text, size_t fail_at) : text_(std::move(text)), fail_at_(fail_at) {
+        cookie_io_functions_t io{};
+        io.read = &FailingStream::read;
+        file_ = fopencookie(this, "r", io);
+    }
+    ~FailingStream() { std::fclose(file_); }
+    FailingStream(const FailingStream&) = delete;
+    FailingStream& operator=(const FailingStream&) = delete;
+    std::FILE* file() const { return file_; }
+
+private:
+    static ssize_t read(void* cookie, char* buffer, size_t size) {
+        auto* self = static_cast<FailingStream*>(cookie);
+        if (self->position_ >= self->fail_at_) {
+            errno = EIO;
+            return -1;
+        }
+        const size_t end = std::min({self->text_.size(), self->fail_at_, self->position_ + size});
+        std::memcpy(buffer, self->text_.data() + self->position_, end - self->position_);
+        const size_t count = end - self->position_;
+        self->position_ = end;
+        return static_cast<ssize_t>(count);
+    }
+
+    std::string text_;
+    size_t fail_at_;
+    size_t position_ = 0;
+    std::FILE* file_ = nullptr;
+};
+
+// Three rows of 2 + 2 numbers; the last number has several digits, so that a
+// read failing inside it would leave a shorter number that scans.
+const std::string three_rows = " 0.1 0.5 0.01 0.02\n 0.2 0.25 -0.03 0.04\n 0.15 0.125 0.05 -0.0625\n";
+
+TEST(RegressionReadBack, WholeStreamGivesEveryRow) {
+    const FailingStream stream(three_rows, three_rows.size());
+    const SampleRows rows = read_sample_rows(stream.file(), "in_Fst2.txt", 3, 2);
+    EXPECT_EQ(rows.value, (std::vector<double>{0.5, 0.25, 0.125}));
+    EXPECT_EQ(rows.stats.back(), -0.0625f);
+}
+
+TEST(RegressionReadBackDeathTest, ReadErrorAtAnyByteNamesTheFileAndTheReason) {
+    const size_t last = three_rows.size();
+    for (size_t fail_at : {size_t(0), size_t(1), size_t(7), last / 2, last - 4, last - 3, last - 2, last - 1}) {
+        EXPECT_EXIT(
+            {
+                const FailingStream stream(three_rows, fail_at);
+                read_sample_rows(stream.file(), "in_Fst2.txt", 3, 2);
+            },
+            ::testing::ExitedWithCode(1), "^Sample file \"in_Fst2.txt\": read error: Input/output error\n$")
+            << "read failing at byte " << fail_at << " of " << last;
+    }
+}
+
+TEST(RegressionReadBackDeathTest, FileThatEndsEarlyKeepsItsMessage) {
+    const std::string two_rows = three_rows.substr(0, three_rows.find("0.15"));
+    for (const std::string& text : {two_rows, two_rows + " 0.15 0.125"}) {
+        EXPECT_EXIT(
+            {
+                const FailingStream stream(text, text.size() + 1);
+                read_sample_rows(stream.file(), "in_Fst2.txt", 3, 2);
+            },
+            ::testing::ExitedWithCode(1), "^Sample file in_Fst2.txt ends on row 3 of 3\n$")
+            << text;
+    }
 }
 
 TEST(RegressionGslErrorHandlerDeathTest, PrintsTheReasonAndEndsWithStatusOne) {

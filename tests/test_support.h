@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,20 @@ inline std::vector<std::string> split_lines(const std::string& text) {
 // The lines of a file; none when it cannot be read.
 inline std::vector<std::string> read_lines(const std::filesystem::path& name) {
     return split_lines(read_file(name));
+}
+
+// Caps the process's address space (RLIMIT_AS) at what it uses now and
+// `slack` bytes more, so that a larger allocation fails. For a child
+// process only: the cap cannot be raised again.
+inline void cap_address_space(rlim_t slack) {
+    long used = -1;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; used < 0 && std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) used = std::stol(line.substr(7)) * 1024;
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(used) + slack;
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 }  // namespace test_support

@@ -183,6 +183,14 @@ TEST(ProgramSearch, TellsWhyNothingWasFound)
     }
 }
 
+// The desktop program as built finds the engine as built beside it, from
+// any working directory and with nothing on PATH.
+TEST(ProgramSearch, TheBuiltWindowFindsTheBuiltEngineBesideIt)
+{
+    EXPECT_EQ(FindProgram(ProgramFileName("zorvirun.exe"), "/nonexistent", ExtractFilePath(ZORVIDESK_PATH), ""),
+              ZORVIRUN_PATH);
+}
+
 TEST(ProgramSearch, WindowsProgramNamesLoseTheirExtension)
 {
     EXPECT_EQ(ProgramFileName("zorvirun.exe"), "zorvirun");

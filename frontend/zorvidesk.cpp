@@ -178,9 +178,13 @@ void TForm1::startClick(TObject*)
 {
     start->SetEnabled(false);
     const std::string parameters = BuildEngineParameters(Settings());
-    // The result is not looked at: a failed start shows nothing.
-    ShellExecuteA(nullptr, "open", "zorvirun.exe", parameters.c_str(), "", SW_SHOWDEFAULT);
+    std::string reason;
+    const HINSTANCE result =
+        ShellExecuteWithReason(nullptr, "open", "zorvirun.exe", parameters.c_str(), "", SW_SHOWDEFAULT, reason);
     start->SetEnabled(true);
+    // A failed start is told in the application's error box, which the
+    // window outlives.
+    if (result <= 32) throw Exception("Could not start zorvirun: " + reason);
 }
 
 void TForm1::StopClick(TObject*)

@@ -8,6 +8,6 @@ bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)" --target zorvirun
 mkdir -p example-output
-./build/engine/zorvirun -nprocs "$(nproc)" -od example-output/ -s stats.txt -convert \
+./build/bin/zorvirun -nprocs "$(nproc)" -od example-output/ -s stats.txt -convert \
     examples/alleles.txt examples/medium-10pops-200loci.txt
 ls -l example-output

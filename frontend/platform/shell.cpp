@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -88,48 +89,88 @@ std::vector<std::string> TerminalPrefix()
     return {terminal, "-e"};
 }
 
-void ReportFailure(int channel)
+// The paths that the program search tries, in order.
+std::vector<std::string> Candidates(const std::string& name, const std::string& workingDirectory,
+                                    const std::string& ownDirectory, const std::string& pathList)
 {
-    const int reason = errno;
-    ssize_t ignored = write(channel, &reason, sizeof reason);
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) return {AbsolutePath(name, workingDirectory)};
+    std::vector<std::string> directories = {workingDirectory, ownDirectory};
+    std::istringstream entries(pathList);
+    for (std::string entry; std::getline(entries, entry, ':');) directories.push_back(entry);
+    std::vector<std::string> paths;
+    for (const std::string& directory : directories)
+        if (!directory.empty()) paths.push_back(JoinPath(AbsolutePath(directory, workingDirectory), name));
+    return paths;
+}
+
+// The step of a start that failed, and the system's reason, as a process
+// of the start reports them to the caller.
+enum SpawnStep { kStepSpawn, kStepDirectory, kStepProgram };
+struct SpawnFailure {
+    int step;
+    int reason;
+};
+
+void ReportFailure(int channel, int step)
+{
+    const SpawnFailure failure{step, errno};
+    ssize_t ignored = write(channel, &failure, sizeof failure);
     (void)ignored;
     _exit(127);
+}
+
+std::string DescribeFailure(const SpawnFailure& failure, const std::string& program, const std::string& directory)
+{
+    const std::string reason = std::strerror(failure.reason);
+    if (failure.step == kStepDirectory) return directory + ": " + reason;
+    if (failure.step == kStepProgram) return program + ": " + reason;
+    return reason;
 }
 
 // Starts argv[0] as a grandchild: the intermediate child exits at once and
 // is reaped here, so the program belongs to no one and leaves no zombie.
 // The program leads a process group of its own, so that the signals of the
 // terminal the caller was started from (Ctrl+C) do not reach it. A
-// close-on-exec pipe tells whether the program image was loaded.
-bool SpawnDetached(const std::vector<std::string>& argv, const std::string& directory)
+// close-on-exec pipe tells whether the program image was loaded, and if
+// not, which step failed and why. Returns that reason in words, or an
+// empty string when the program was started.
+std::string SpawnDetached(const std::vector<std::string>& argv, const std::string& directory)
 {
     std::vector<char*> pointers;
     for (const std::string& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
     pointers.push_back(nullptr);
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    if (pipe2(report, O_CLOEXEC) != 0) return std::strerror(errno);
     const pid_t child = fork();
+    const int forkReason = errno;
     if (child == 0) {
         close(report[0]);
         const pid_t grandchild = fork();
         if (grandchild == 0) {
-            if (setpgid(0, 0) != 0) ReportFailure(report[1]);
-            if (!directory.empty() && chdir(directory.c_str()) != 0) ReportFailure(report[1]);
+            if (setpgid(0, 0) != 0) ReportFailure(report[1], kStepSpawn);
+            if (!directory.empty() && chdir(directory.c_str()) != 0) ReportFailure(report[1], kStepDirectory);
             execv(pointers[0], pointers.data());
-            ReportFailure(report[1]);
+            ReportFailure(report[1], kStepProgram);
         }
-        _exit(grandchild < 0 ? 1 : 0);
+        if (grandchild < 0) ReportFailure(report[1], kStepSpawn);
+        _exit(0);
     }
     close(report[1]);
     int status = 0;
     if (child > 0) {
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     }
-    int failure = 0;
-    ssize_t got;
-    while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {}
+    SpawnFailure failure{kStepSpawn, 0};
+    ssize_t got = 0;
+    if (child > 0) {
+        while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {}
+    }
     close(report[0]);
-    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    if (child < 0) return std::strerror(forkReason);
+    if (got == static_cast<ssize_t>(sizeof failure)) return DescribeFailure(failure, argv[0], directory);
+    if (got != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the process that starts it ended abnormally";
+    return std::string();
 }
 
 }  // namespace
@@ -216,37 +257,58 @@ std::string ProgramFileName(const std::string& file)
 std::string FindProgram(const std::string& name, const std::string& workingDirectory,
                         const std::string& ownDirectory, const std::string& pathList)
 {
-    if (name.empty()) return std::string();
-    if (name.find('/') != std::string::npos) {
-        const std::string path = AbsolutePath(name, workingDirectory);
-        return IsExecutableFile(path) ? path : std::string();
-    }
-    std::vector<std::string> directories = {workingDirectory, ownDirectory};
-    std::istringstream entries(pathList);
-    for (std::string entry; std::getline(entries, entry, ':');) directories.push_back(entry);
-    for (const std::string& directory : directories) {
-        if (directory.empty()) continue;
-        const std::string path = JoinPath(AbsolutePath(directory, workingDirectory), name);
+    for (const std::string& path : Candidates(name, workingDirectory, ownDirectory, pathList))
         if (IsExecutableFile(path)) return path;
-    }
     return std::string();
 }
 
-HINSTANCE ShellExecuteA(HWND, const char* verb, const char* file, const char* parameters,
-                        const char* directory, int)
+std::string MissingProgramReason(const std::string& name, const std::string& workingDirectory,
+                                 const std::string& ownDirectory, const std::string& pathList)
 {
-    if (verb == nullptr || std::string(verb) != "open" || file == nullptr) return SE_ERR_NOASSOC;
+    const bool isPath = name.find('/') != std::string::npos;
+    for (const std::string& path : Candidates(name, workingDirectory, ownDirectory, pathList)) {
+        struct stat info;
+        int reason = 0;
+        if (stat(path.c_str(), &info) != 0) reason = isPath ? errno : 0;
+        else if (S_ISDIR(info.st_mode)) reason = EISDIR;
+        else if (!S_ISREG(info.st_mode)) reason = EACCES;
+        else if (access(path.c_str(), X_OK) != 0) reason = errno;
+        if (reason != 0) return path + ": " + std::strerror(reason);
+    }
+    return "it was found neither in the working directory, nor beside this program, nor on PATH";
+}
+
+HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters,
+                        const char* directory, int showCommand)
+{
+    std::string reason;
+    return ShellExecuteWithReason(owner, verb, file, parameters, directory, showCommand, reason);
+}
+
+HINSTANCE ShellExecuteWithReason(HWND, const char* verb, const char* file, const char* parameters,
+                                 const char* directory, int, std::string& reason)
+{
+    if (verb == nullptr || std::string(verb) != "open" || file == nullptr) {
+        reason = file == nullptr ? "no file was given" : "only the verb \"open\" is known";
+        return SE_ERR_NOASSOC;
+    }
     const std::string here = CurrentDirectory();
     const std::string start = (directory != nullptr && *directory != '\0') ? AbsolutePath(directory, here) : "";
     const std::string searchFrom = start.empty() ? here : start;
-    const char* pathList = std::getenv("PATH");
-    const std::string program = FindProgram(ProgramFileName(file), searchFrom,
-                                            ExtractFilePath(RunningProgramPath()), pathList ? pathList : "");
-    if (program.empty()) return SE_ERR_FNF;
+    const char* pathVariable = std::getenv("PATH");
+    const std::string pathList = pathVariable ? pathVariable : "";
+    const std::string name = ProgramFileName(file);
+    const std::string ownDirectory = ExtractFilePath(RunningProgramPath());
+    const std::string program = FindProgram(name, searchFrom, ownDirectory, pathList);
+    if (program.empty()) {
+        reason = MissingProgramReason(name, searchFrom, ownDirectory, pathList);
+        return SE_ERR_FNF;
+    }
     std::vector<std::string> argv = TerminalPrefix();
     argv.push_back(program);
     for (const std::string& argument :
          ExpandWildcards(SplitArguments(parameters ? parameters : ""), searchFrom))
         argv.push_back(argument);
-    return SpawnDetached(argv, start) ? SE_STARTED : SE_ERR_ACCESSDENIED;
+    reason = SpawnDetached(argv, start);
+    return reason.empty() ? SE_STARTED : SE_ERR_ACCESSDENIED;
 }

@@ -57,6 +57,13 @@ std::string ProgramFileName(const std::string& file);
 std::string FindProgram(const std::string& name, const std::string& workingDirectory,
                         const std::string& ownDirectory, const std::string& pathList);
 
+// Why FindProgram found nothing for the same arguments, in words: for the
+// first file of that name in the search that is there but cannot be run,
+// its path and the system's reason; when there is none, that the program
+// was found nowhere.
+std::string MissingProgramReason(const std::string& name, const std::string& workingDirectory,
+                                 const std::string& ownDirectory, const std::string& pathList);
+
 // Opens `file` with the verb "open": finds the program (see FindProgram,
 // the front end's own directory coming second), splits `parameters`, and
 // starts it in `directory` (the caller's working directory when empty), in a
@@ -65,3 +72,9 @@ std::string FindProgram(const std::string& name, const std::string& workingDirec
 // once; the started process is not waited for and leaves no zombie.
 HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters,
                         const char* directory, int showCommand);
+
+// ShellExecuteA that also tells why: when the program was not started (a
+// result of 32 or less), `reason` says why in words (MissingProgramReason,
+// or the system's reason of the step that failed); otherwise it is empty.
+HINSTANCE ShellExecuteWithReason(HWND owner, const char* verb, const char* file, const char* parameters,
+                                 const char* directory, int showCommand, std::string& reason);

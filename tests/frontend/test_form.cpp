@@ -677,3 +677,106 @@ TEST_F(Form, FileOpenDialogIsTitledOpenAndWritesNothing)
     if (previousHome != nullptr) setenv("HOME", savedHome.c_str(), 1);
     else unsetenv("HOME");
 }
+
+namespace {
+
+// Sets PATH to name only an empty directory, so that no engine is found
+// unless a test puts one in the working directory; puts PATH back at the end.
+class EmptyPath {
+public:
+    explicit EmptyPath(const fs::path& directory)
+    {
+        const char* path = std::getenv("PATH");
+        saved_ = path != nullptr ? path : "";
+        fs::create_directory(directory);
+        setenv("PATH", directory.c_str(), 1);
+    }
+    ~EmptyPath() { setenv("PATH", saved_.c_str(), 1); }
+    EmptyPath(const EmptyPath&) = delete;
+    EmptyPath& operator=(const EmptyPath&) = delete;
+
+private:
+    std::string saved_;
+};
+
+const char* const kEngineNowhere =
+    "Could not start zorvirun: it was found neither in the working directory, nor beside this program, nor on PATH";
+
+}  // namespace
+
+// When the engine cannot be started, Start raises an error naming the
+// program and the reason, and is enabled again.
+TEST_F(Form, StartThatFailsNamesTheProgramAndTheReasonAndEnablesStart)
+{
+    CopyHelp();
+    const EmptyPath path(dir_ / "empty");
+    const std::string here = fs::canonical(dir_).string();
+    struct Case {
+        const char* what;
+        bool engine;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"nowhere", false, kEngineNowhere},
+        {"not executable", true, "Could not start zorvirun: " + here + "/zorvirun: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        if (c.engine) std::ofstream(dir_ / "zorvirun") << "#!/bin/sh\n";
+        const auto form = Create();
+        try {
+            form->start->Click();
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.what;
+        }
+        EXPECT_TRUE(form->start->Enabled()) << c.what;
+    }
+}
+
+namespace {
+
+// A probe that also keeps the labels of the box's widgets, in order.
+struct LabelProbe {
+    BoxProbe box;
+    std::vector<std::string> labels;
+};
+
+void LabelTick(void* data)
+{
+    auto* p = static_cast<LabelProbe*>(data);
+    const Fl_Window* box = Fl::modal();
+    if (box == nullptr || !box->visible()) {
+        Fl::repeat_timeout(0.1, LabelTick, data);
+        return;
+    }
+    for (int i = 0; i < box->children(); ++i)
+        p->labels.push_back(box->child(i)->label() != nullptr ? box->child(i)->label() : "");
+    ProbeTick(&p->box);
+}
+
+}  // namespace
+
+// In the program, the failure shows as the application's error box, which
+// Enter and Escape close; the window stays, with Start enabled.
+TEST_F(Form, StartThatFailsShowsAnErrorBoxThatEnterAndEscapeClose)
+{
+    CopyHelp();
+    const EmptyPath path(dir_ / "empty");
+    TApplication application;
+    application.Initialize();
+    application.SetTitle("Zorvi");
+    TForm1* form = nullptr;
+    application.CreateForm(form);
+    ShowAndDraw(*form);
+    for (int key : {FL_Enter, FL_Escape}) {
+        LabelProbe probe{{key, false, true, ""}, {}};
+        Fl::add_timeout(0.1, LabelTick, &probe);
+        form->start->Click();
+        EXPECT_TRUE(probe.box.found) << "key " << key;
+        EXPECT_EQ(probe.box.title, "Zorvi");
+        EXPECT_EQ(probe.labels, (std::vector<std::string>{"X", kEngineNowhere, "OK"}));
+        EXPECT_EQ(Fl::modal(), nullptr) << "the box is still open after key " << key;
+        EXPECT_TRUE(form->start->Enabled());
+        EXPECT_TRUE(form->Widget()->visible());
+    }
+}

@@ -147,6 +147,50 @@ TEST(ProgramSearch, LooksInWorkingDirectoryThenOwnDirectoryThenPath)
     EXPECT_EQ(FindProgram("../own/tool", w, "", ""), w + "/../own/tool");
 }
 
+// When nothing runnable is found, the reason names the first file of that
+// name that is there but cannot be run, with the system's reason, or else
+// says that none was found.
+TEST(ProgramSearch, TellsWhyNothingWasFound)
+{
+    TempDir dir;
+    dir.Write("work/plain", "data");
+    fs::create_directories(dir.path() / "own" / "folder");
+    dir.Write("path1/folder", "data");
+    dir.Write("path2/plain", "data");
+    dir.Write("path2/late", "data");
+    const std::string w = (dir.path() / "work").string(), o = (dir.path() / "own/").string();
+    const std::string p1 = (dir.path() / "path1").string(), p2 = (dir.path() / "path2").string();
+    const std::string pathList = p1 + ":" + p2;
+    const std::string nowhere = "it was found neither in the working directory, nor beside this program, nor on PATH";
+    struct Case {
+        const char* name;
+        std::string workingDirectory;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"missing", w, nowhere},
+        {"", w, nowhere},
+        {"plain", w, w + "/plain: Permission denied"},
+        {"folder", w, o + "folder: Is a directory"},
+        {"late", w, p2 + "/late: Permission denied"},
+        {"null", "/dev", "/dev/null: Permission denied"},
+        {"../none/tool", w, w + "/../none/tool: No such file or directory"},
+        {"../work/plain", w, w + "/../work/plain: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindProgram(c.name, c.workingDirectory, o, pathList), "") << c.name;
+        EXPECT_EQ(MissingProgramReason(c.name, c.workingDirectory, o, pathList), c.reason) << c.name;
+    }
+}
+
+// The desktop program as built finds the engine as built beside it, from
+// any working directory and with nothing on PATH.
+TEST(ProgramSearch, TheBuiltWindowFindsTheBuiltEngineBesideIt)
+{
+    EXPECT_EQ(FindProgram(ProgramFileName("zorvirun.exe"), "/nonexistent", ExtractFilePath(ZORVIDESK_PATH), ""),
+              ZORVIRUN_PATH);
+}
+
 TEST(ProgramSearch, WindowsProgramNamesLoseTheirExtension)
 {
     EXPECT_EQ(ProgramFileName("zorvirun.exe"), "zorvirun");
@@ -221,6 +265,58 @@ TEST_F(Launch, StartsTheProgramInAProcessGroupOfItsOwn)
     ASSERT_TRUE(recorded >> pid >> group) << recorded.str();
     EXPECT_EQ(group, pid);
     EXPECT_NE(group, static_cast<long>(getpgrp()));
+}
+
+// A start that fails says why: the program is nowhere, cannot be run, its
+// image cannot be loaded, or the directory to start it in is not there.
+// Nothing is started and nothing is left to wait for.
+TEST_F(Launch, TellsWhyTheProgramWasNotStarted)
+{
+    const std::string here = fs::canonical(dir_.path()).string();
+    const std::string touch = "#!/bin/sh\ntouch '" + here + "/started'\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        bool executable;
+        const char* directory;
+        HINSTANCE result;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"nowhere", "", false, "", SE_ERR_FNF,
+         "it was found neither in the working directory, nor beside this program, nor on PATH"},
+        {"not executable", touch, false, "", SE_ERR_FNF, here + "/zorvirun: Permission denied"},
+        {"no program image", "neither a script nor a program\n", true, "", SE_ERR_ACCESSDENIED,
+         here + "/zorvirun: Exec format error"},
+        {"no interpreter", "#!/nonexistent/sh\n", true, "", SE_ERR_ACCESSDENIED,
+         here + "/zorvirun: No such file or directory"},
+        {"no directory", touch, true, "gone", SE_ERR_ACCESSDENIED, here + "/gone: No such file or directory"},
+    };
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path != nullptr ? path : "";
+    setenv("PATH", here.c_str(), 1);   // the only place besides the working directory
+    for (const Case& c : cases) {
+        if (!c.content.empty()) dir_.Write("zorvirun", c.content, c.executable);
+        std::string reason = "left over";
+        EXPECT_EQ(ShellExecuteWithReason(nullptr, "open", "zorvirun.exe", "-n 5", c.directory, SW_SHOWDEFAULT, reason),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(reason, c.reason) << c.what;
+        fs::remove(dir_.path() / "zorvirun");
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(dir_.path() / "started"));
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+
+    dir_.Write("zorvirun", touch, true);
+    std::string reason = "left over";
+    EXPECT_GT(ShellExecuteWithReason(nullptr, "open", "zorvirun.exe", "", "", SW_SHOWDEFAULT, reason), 32);
+    EXPECT_EQ(reason, "");
+    WaitFor(dir_.path() / "started");
+    EXPECT_TRUE(fs::exists(dir_.path() / "started"));
 }
 
 TEST_F(Launch, StartsNothingWhenTheProgramOrVerbIsWrong)

@@ -9,7 +9,9 @@
 # with Tab and Shift+Tab round both ends of the tab order; unmaps and maps
 # the window, then, under a window manager, minimises and restores it;
 # presses Escape and Return in a field and on Start, and Space on Start;
-# and compares the arguments the stand-in received each time. At the end the
+# and compares the arguments the stand-in received each time. With the
+# stand-in taken away, Start shows an error box that Return and Escape
+# close, and Start works again once the stand-in is back. At the end the
 # window is closed, the program must end with status 0, and neither the
 # home directory nor /etc/fltk may have been written to. Every wait has a
 # limit.
@@ -210,6 +212,26 @@ key_and_expect Return enter -nfis 15 -nfst 25 -n 97 -ar 0.005 -nprocs "$nprocs" 
 key_and_expect space space -nfis 15 -nfst 25 -n 97 -ar 0.005 -nprocs "$nprocs" -hpdi 0.95 -bh 1 -bf 0 \
     -convert -od out/ alleles.dat -o output -s s.txt
 
+# No engine: Start shows the application's error box (titled "Zorvi"),
+# which Return and Escape each close; the window stays, and once the engine
+# is back, Start starts it. The pointer leaves Start before each press, so
+# that it moves (a move to where it is already never arrives).
+away_and_start() { xdotool mousemove --sync --window "$wid" 200 200; click 262 214; }
+box_shown() { xdotool search --onlyvisible --name '^Zorvi$' >/dev/null; }
+mv "$tmp/stub/zorvirun" "$tmp/zorvirun.away"
+for key in Return Escape; do
+    away_and_start
+    wait_for 100 box_shown || fail "no error box when the engine cannot be started ($key)"
+    running || fail "the program ended when the engine could not be started"
+    xdotool key "$key"
+    wait_for 50 eval '! box_shown' || fail "$key did not close the error box"
+    still_open "closing the error box with $key"
+done
+mv "$tmp/zorvirun.away" "$tmp/stub/zorvirun"
+xdotool mousemove --sync --window "$wid" 200 200
+start_and_expect "after a failed start" -nfis 15 -nfst 25 -n 97 -ar 0.005 -nprocs "$nprocs" -hpdi 0.95 -bh 1 \
+    -bf 0 -convert -od out/ alleles.dat -o output -s s.txt
+
 # Closed through the window manager: the program ends with status 0 and
 # has written nothing.
 xdotool key alt+F4
@@ -221,4 +243,4 @@ app_pid=
 written=$(find "$tmp/home" -mindepth 1)
 [ -z "$written" ] || fail "files were written to the home directory: $written"
 [ "$(etc_state)" = "$etc_before" ] || fail "/etc/fltk was changed"
-echo "window, typing, focus, minimising, Enter and Escape, launch and closing as expected"
+echo "window, typing, focus, minimising, Enter and Escape, launch, failed launch and closing as expected"

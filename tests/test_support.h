@@ -1,5 +1,6 @@
-// What the test programs share: a temporary directory of a test's own, and
-// the content of a file as a whole or as lines.
+// What the test programs share: a temporary directory of a test's own, the
+// content of a file as a whole or as lines, an environment variable set for
+// a while, and a cap on the address space.
 #pragma once
 
 #include <stdlib.h>
@@ -62,6 +63,30 @@ inline std::vector<std::string> split_lines(const std::string& text) {
 inline std::vector<std::string> read_lines(const std::filesystem::path& name) {
     return split_lines(read_file(name));
 }
+
+// Sets the environment variable `name` to `value` for the object's
+// lifetime; then gives it back its earlier value, or unsets it when it had
+// none.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+        const char* previous = getenv(name);
+        had_value_ = previous != nullptr;
+        if (had_value_) previous_ = previous;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (had_value_) setenv(name_.c_str(), previous_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::string previous_;
+    bool had_value_ = false;
+};
 
 // Caps the process's address space (RLIMIT_AS) at what it uses now and
 // `slack` bytes more, so that a larger allocation fails. For a child

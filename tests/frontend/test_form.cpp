@@ -662,9 +662,7 @@ TEST_F(Form, FileOpenDialogIsTitledOpenAndWritesNothing)
     CopyHelp();
     const fs::path home = dir_ / "home";
     fs::create_directory(home);
-    const char* previousHome = std::getenv("HOME");
-    const std::string savedHome = previousHome != nullptr ? previousHome : "";
-    setenv("HOME", home.c_str(), 1);
+    const test_support::ScopedEnvironment homeHere("HOME", home.string());
     const auto form = Create();
     const bool desktopChooser = Fl::option(Fl::OPTION_FNFC_USES_GTK);
     Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
@@ -674,30 +672,9 @@ TEST_F(Form, FileOpenDialogIsTitledOpenAndWritesNothing)
     Fl::option(Fl::OPTION_FNFC_USES_GTK, desktopChooser);
     EXPECT_EQ(probe.title, "Open");
     EXPECT_TRUE(fs::is_empty(home)) << fs::begin(fs::recursive_directory_iterator(home))->path();
-    if (previousHome != nullptr) setenv("HOME", savedHome.c_str(), 1);
-    else unsetenv("HOME");
 }
 
 namespace {
-
-// Sets PATH to name only an empty directory, so that no engine is found
-// unless a test puts one in the working directory; puts PATH back at the end.
-class EmptyPath {
-public:
-    explicit EmptyPath(const fs::path& directory)
-    {
-        const char* path = std::getenv("PATH");
-        saved_ = path != nullptr ? path : "";
-        fs::create_directory(directory);
-        setenv("PATH", directory.c_str(), 1);
-    }
-    ~EmptyPath() { setenv("PATH", saved_.c_str(), 1); }
-    EmptyPath(const EmptyPath&) = delete;
-    EmptyPath& operator=(const EmptyPath&) = delete;
-
-private:
-    std::string saved_;
-};
 
 const char* const kEngineNowhere =
     "Could not start zorvirun: it was found neither in the working directory, nor beside this program, nor on PATH";
@@ -709,7 +686,10 @@ const char* const kEngineNowhere =
 TEST_F(Form, StartThatFailsNamesTheProgramAndTheReasonAndEnablesStart)
 {
     CopyHelp();
-    const EmptyPath path(dir_ / "empty");
+    // PATH names only an empty directory: no engine is found unless the
+    // test puts one in the working directory.
+    fs::create_directory(dir_ / "empty");
+    const test_support::ScopedEnvironment path("PATH", (dir_ / "empty").string());
     const std::string here = fs::canonical(dir_).string();
     struct Case {
         const char* what;
@@ -761,7 +741,10 @@ void LabelTick(void* data)
 TEST_F(Form, StartThatFailsShowsAnErrorBoxThatEnterAndEscapeClose)
 {
     CopyHelp();
-    const EmptyPath path(dir_ / "empty");
+    // PATH names only an empty directory: no engine is found unless the
+    // test puts one in the working directory.
+    fs::create_directory(dir_ / "empty");
+    const test_support::ScopedEnvironment path("PATH", (dir_ / "empty").string());
     TApplication application;
     application.Initialize();
     application.SetTitle("Zorvi");

@@ -292,19 +292,21 @@ TEST_F(Launch, TellsWhyTheProgramWasNotStarted)
          here + "/zorvirun: No such file or directory"},
         {"no directory", touch, true, "gone", SE_ERR_ACCESSDENIED, here + "/gone: No such file or directory"},
     };
-    const char* path = std::getenv("PATH");
-    const std::string savedPath = path != nullptr ? path : "";
-    setenv("PATH", here.c_str(), 1);   // the only place besides the working directory
-    for (const Case& c : cases) {
-        if (!c.content.empty()) dir_.Write("zorvirun", c.content, c.executable);
-        std::string reason = "left over";
-        EXPECT_EQ(ShellExecuteWithReason(nullptr, "open", "zorvirun.exe", "-n 5", c.directory, SW_SHOWDEFAULT, reason),
-                  c.result)
-            << c.what;
-        EXPECT_EQ(reason, c.reason) << c.what;
-        fs::remove(dir_.path() / "zorvirun");
+    {
+        // The only place besides the working directory; the started program
+        // below needs the usual PATH again.
+        const test_support::ScopedEnvironment onlyHere("PATH", here);
+        for (const Case& c : cases) {
+            if (!c.content.empty()) dir_.Write("zorvirun", c.content, c.executable);
+            std::string reason = "left over";
+            EXPECT_EQ(
+                ShellExecuteWithReason(nullptr, "open", "zorvirun.exe", "-n 5", c.directory, SW_SHOWDEFAULT, reason),
+                c.result)
+                << c.what;
+            EXPECT_EQ(reason, c.reason) << c.what;
+            fs::remove(dir_.path() / "zorvirun");
+        }
     }
-    setenv("PATH", savedPath.c_str(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(fs::exists(dir_.path() / "started"));
     errno = 0;
